@@ -1,0 +1,5 @@
+#pragma once
+// Placeholder until its module lands; the owning module replaces this file.
+namespace qn {
+struct AssetSet {};
+}  // namespace qn
