@@ -1,0 +1,102 @@
+#include "shooter/game/task/game_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "shooter/game/task/fade_task.h"
+
+namespace qn {
+
+GameState::GameState() = default;
+GameState::~GameState() = default;
+
+void start_fade(FadeState& fade, const std::array<std::int16_t, 4>& from,
+                const std::array<std::int16_t, 4>& to, std::int16_t length) {
+  fade.start = from;
+  fade.current = from;
+  for (std::size_t c = 0; c < 4; ++c) {
+    fade.delta[c] = static_cast<std::int16_t>(static_cast<std::int32_t>(to[c]) - from[c]);
+  }
+  fade.length = length;
+  fade.step = 0;
+}
+
+std::unique_ptr<GameState> new_game_state(const Art& art, const AssetSet& assets,
+                                          std::uint32_t voices) {
+  auto state = std::make_unique<GameState>();
+  GameState& s = *state;
+  s.art = art;
+
+  // 1. Fonts and sheet sprites from the art and the sheet tables.
+  // TODO(text): s.fonts = load_fonts(art);
+  // TODO(assets): s.sheet_sprites = the PatSprites built from art and assets.sheets;
+
+  // 2. The boss plan; an empty plan when the member is missing or broken.
+  // TODO(enm): plan = find_asset(assets.sources, "plan.dat") then decode_plan, else Plan{};
+
+  // 3. Canvas, sounds, mixer, actor pool, boss.
+  s.canvas = Canvas();
+  s.music = assets.music;
+  s.sounds = assets.sounds;
+  s.audio = new_audio_engine(voices);
+  // TODO(actor): s.actors = new_actor_pool();
+  // TODO(enm): s.boss = new_boss(plan);
+
+  // 4. Every other field keeps its default (GameState's member initialisers),
+  //    with both task lists empty and the option model at its defaults.
+  s.home = ".";
+  s.options = new_option_model();
+
+  // 5. Spawn templates and the player area.
+  // TODO(actor): init_spawn_templates(s);
+
+  // 6. The first boss, from the state's seed.
+  // TODO(enm): reset_boss(s.boss, s.seed);
+
+  // 7. The fade task lives in list 1 for the whole run.
+  add_task(s, 1, std::make_unique<FadeTask>(), kPriorityFade, TaskPosition::End);
+  return state;
+}
+
+void play_se_on(GameState& state, std::uint32_t voice, std::size_t slot) {
+  if (slot >= state.sounds.size() || !state.sounds[slot]) return;
+  state.audio.play(voice, *state.sounds[slot], false, 1.0f);
+}
+
+void play_se(GameState& state, std::size_t slot) {
+  if (slot > 0xFFFFFFFFu) return;
+  play_se_on(state, static_cast<std::uint32_t>(slot), slot);
+}
+
+void play_stage_music(GameState& state) {
+  if (!state.music) return;
+  state.audio.play_music(kMusicVoice, *state.music, true, 1.0f);
+}
+
+Arena arena_from_settings(const GameState& state) {
+  if (state.hd_arena != 1) return kClassicArena;
+  // NaN or infinite widths fall to the nearest bound instead of reaching the cast.
+  float w = std::round(state.logical_width);
+  if (!(w >= 270.0f)) w = 270.0f;
+  if (w > 1920.0f) w = 1920.0f;
+  return Arena{w, 480.0f, 1};
+}
+
+void set_arena(GameState& state, const Arena& arena) {
+  state.arena = arena;
+  // Horizontal bounds of bounded actors.
+  state.spawn.bounds[0] = 64.0f;
+  state.spawn.bounds[2] = arena.hd ? arena.width - 64.0f : 576.0f;
+  // TODO(actor): set_pool_bounds(state.actors, {arena.width, arena.height, arena.hd != 0});
+  state.canvas.size = {arena.width, arena.height};
+}
+
+VisibleSpan visible_span(const GameState& state) {
+  if (state.arena.hd) return {0.0f, state.arena.width};
+  const float w = static_cast<float>(std::max<std::uint32_t>(state.window_pixels.width, 1));
+  const float h = static_cast<float>(std::max<std::uint32_t>(state.window_pixels.height, 1));
+  const float width = std::max(640.0f, w * 480.0f / h);
+  return {(640.0f - width) / 2.0f, width};
+}
+
+}  // namespace qn
