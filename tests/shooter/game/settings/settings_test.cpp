@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "shooter/game/settings/file_replace.h"
+#include "shooter/game/settings/settings.h"
+
+namespace qn {
+namespace {
+namespace fs = std::filesystem;
+
+using Entries = std::map<std::string, std::string>;
+
+Entries parsed(std::string_view text) {
+  Settings s;
+  settings_parse(s, text);
+  return s.key_values;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+class SettingsFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "qn-settings-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST(SettingsParse, Lines) {
+  struct Case {
+    const char* name;
+    const char* text;
+    Entries want;
+  };
+  const Case cases[] = {
+      {"crlf and case", "[Display]\r\nWidth=800\r\n", {{"display.width", "800"}}},
+      {"no section, = in value", "  k  =  a = b  \n", {{"k", "a = b"}}},
+      {"last wins", "[a]\nx=1\nx=2\n", {{"a.x", "2"}}},
+      {"comments", "# x=1\n; y=2\nz = v # not a comment\n", {{"z", "v # not a comment"}}},
+      {"unclosed bracket keeps section", "[game]\n[oops\narena=hd\n", {{"game.arena", "hd"}}},
+      {"bare word ignored", "[ui]\nword\nk=v", {{"ui.k", "v"}}},
+      {"empty brackets", "[a]\nx=1\n[ ]\ny=2\n", {{"a.x", "1"}, {"y", "2"}}},
+      {"section blanks stripped", "[  Input ]\nBind.Up = KEY\n", {{"input.bind.up", "KEY"}}},
+      {"unicode blanks", "\xE3\x80\x80k\xC2\xA0=\tv\xE2\x80\x83\n", {{"k", "v"}}},
+      {"empty value", "[a]\nx=\n", {{"a.x", ""}}},
+      {"no newline at end", "x=1", {{"x", "1"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parsed(c.text), c.want) << c.name;
+}
+
+TEST(SettingsGet, TypedGettersFallBack) {
+  Settings s;
+  settings_parse(s,
+                 "u1=+42\nu2=-0\nu3=4294967296\nu4=0x10\nu5=\nu6=4294967295\n"
+                 "b1=YES\nb2=Off\nb3=2\nb4=\nb5=1\n"
+                 "f1=0.35\nf2=-Inf\nf3=1e39\nf4=12px\nf5=.5\n");
+  struct U {
+    const char* key;
+    std::uint32_t want;
+  };
+  for (const U& c : {U{"u1", 42}, U{"u2", 7}, U{"u3", 7}, U{"u4", 7}, U{"u5", 7}, U{"u6", 4294967295u},
+                     U{"missing", 7}}) {
+    EXPECT_EQ(settings_get_u32(s, c.key, 7), c.want) << c.key;
+  }
+  struct B {
+    const char* key;
+    bool fallback, want;
+  };
+  for (const B& c : {B{"b1", false, true}, B{"b2", true, false}, B{"b3", true, true}, B{"b3", false, false},
+                     B{"b4", true, true}, B{"b5", false, true}}) {
+    EXPECT_EQ(settings_get_bool(s, c.key, c.fallback), c.want) << c.key;
+  }
+  EXPECT_EQ(settings_get_f32(s, "f1", 9.0f), 0.35f);
+  EXPECT_EQ(settings_get_f32(s, "f2", 9.0f), -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(settings_get_f32(s, "f3", 9.0f), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(settings_get_f64(s, "f3", 9.0), 1e39);
+  EXPECT_EQ(settings_get_f32(s, "f4", 9.0f), 9.0f);
+  EXPECT_EQ(settings_get_f64(s, "f5", 9.0), 0.5);
+  EXPECT_EQ(settings_get(s, "U1"), std::nullopt);  // getters do not fold
+  EXPECT_EQ(settings_get(s, "u1"), "+42");
+}
+
+TEST(SettingsSet, FoldKeysAndWriteShortestNumbers) {
+  Settings s;
+  settings_set_str(s, "Display.Width", "Mixed Case");
+  settings_set_bool(s, "ui.show", true);
+  settings_set_u32(s, "a.zero", 0);
+  settings_set_u32(s, "a.max", 4294967295u);
+  settings_set_f32(s, "a.f1", 1.0f);
+  settings_set_f32(s, "a.f2", 0.35f);
+  settings_set_f32(s, "a.f3", -2.5f);
+  settings_set_f64(s, "a.d", 90.0);
+  settings_set_text(s, "a.t", std::string("handed over"));
+  const Entries want = {{"a.d", "90"},        {"a.f1", "1"},      {"a.f2", "0.35"},
+                        {"a.f3", "-2.5"},     {"a.max", "4294967295"}, {"a.t", "handed over"},
+                        {"a.zero", "0"},      {"display.width", "Mixed Case"}, {"ui.show", "true"}};
+  EXPECT_EQ(s.key_values, want);
+  EXPECT_EQ(settings_get_f32(s, "a.f2", 0.0f), 0.35f);
+}
+
+TEST(SettingsSection, ListsNamesBehindThePrefix) {
+  Settings s;
+  settings_parse(s, "[input]\nbind.up=k:Up\nbind.down=k:Down\ndead_zone=0.3\n[inputs]\nx=1\n[in]\ny=2\n");
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {"bind.down", "k:Down"}, {"bind.up", "k:Up"}, {"dead_zone", "0.3"}};
+  EXPECT_EQ(settings_section(s, "input"), want);
+  EXPECT_TRUE(settings_section(s, "nothing").empty());
+}
+
+TEST(SettingsText, SectionsInKeyOrderWithEmptyHeaderForLateBareKeys) {
+  Settings s;
+  settings_set_str(s, "display.width", "1280");
+  settings_set_str(s, "game.arena", "hd");
+  EXPECT_EQ(settings_text(s), "# Quenvar+ engine settings.\n\n[display]\nwidth = 1280\n\n[game]\narena = hd\n");
+
+  Settings t;
+  settings_set_str(t, "alone", "1");   // sorts before the sections: no header
+  settings_set_str(t, "b.x", "2");
+  settings_set_str(t, "zz", "3");      // sorts after b.x: under "[]"
+  const std::string text = settings_text(t);
+  EXPECT_EQ(text, "# Quenvar+ engine settings.\nalone = 1\n\n[b]\nx = 2\n\n[]\nzz = 3\n");
+  EXPECT_EQ(parsed(text), t.key_values);
+}
+
+TEST_F(SettingsFile, RoundTripSkipsMalformedLines) {
+  const fs::path file = dir_ / "qn-vode.ini";
+  write_file(file,
+             "; made by hand\n[Display]\nWidth = 1920\nthis line is junk\n[broken\nmode = Borderless\n"
+             "[game]\narena=hd\n[input]\nbind.shot = key:Z # and X\n");
+  Settings s = settings_load(file);
+  EXPECT_EQ(s.path, file);
+  const Entries want = {{"display.width", "1920"}, {"display.mode", "Borderless"},
+                        {"game.arena", "hd"}, {"input.bind.shot", "key:Z # and X"}};
+  ASSERT_EQ(s.key_values, want);
+
+  settings_set_u32(s, "display.height", 1080);
+  ASSERT_TRUE(settings_save(s).ok());
+  EXPECT_FALSE(fs::exists(replace_temp_path(file)));
+  const Settings again = settings_load(file);
+  EXPECT_EQ(again.key_values, s.key_values);
+  EXPECT_EQ(read_file(file), settings_text(s));
+}
+
+TEST_F(SettingsFile, UnreadableFilesGiveAnEmptyStoreThatKeepsThePath) {
+  const fs::path missing = dir_ / "none" / "qn-vode.ini";
+  const fs::path bad_utf8 = dir_ / "bad.ini";
+  write_file(bad_utf8, "[display]\nwidth=800\nname=\xC3\x28\n");
+  const fs::path folder = dir_ / "folder.ini";
+  fs::create_directory(folder);
+  const fs::path fifo = dir_ / "fifo.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path huge = dir_ / "huge.ini";
+  write_file(huge, "a=1\n" + std::string(2u << 20, '#'));
+
+  for (const fs::path& p : {missing, bad_utf8, folder, fifo, huge}) {
+    const Settings s = settings_load(p);  // a FIFO must not block here
+    EXPECT_EQ(s.path, p);
+    EXPECT_TRUE(s.key_values.empty()) << p;
+  }
+
+  // A later save creates the file that was missing.
+  Settings s = settings_load(dir_ / "qn-vode.ini");
+  settings_set_str(s, "game.arena", "classic");
+  ASSERT_TRUE(settings_save(s).ok());
+  EXPECT_EQ(settings_load(dir_ / "qn-vode.ini").key_values, s.key_values);
+}
+
+TEST_F(SettingsFile, FailedSaveReportsTheSystemErrorAndKeepsTheStore) {
+  // A regular file where the folder should be fails even for root.
+  const fs::path not_a_folder = dir_ / "plain";
+  write_file(not_a_folder, "x");
+  Settings s = settings_load(not_a_folder / "qn-vode.ini");
+  settings_set_str(s, "game.arena", "hd");
+  const Entries before = s.key_values;
+  const Status st = settings_save(s);
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error(), "Not a directory");
+  EXPECT_EQ(s.key_values, before);
+  EXPECT_EQ(read_file(not_a_folder), "x");
+}
+
+TEST_F(SettingsFile, StoreWithoutPathWritesNothing) {
+  Settings s;
+  settings_set_str(s, "game.arena", "hd");
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_);
+  EXPECT_TRUE(settings_save(s).ok());
+  fs::current_path(cwd);
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(SettingsFile, SaveReplacesByRenameNeverInPlace) {
+  const fs::path file = dir_ / "qn-vode.ini";
+  write_file(file, "[game]\narena=classic\n");
+  // A second name for the old file's contents: an in-place rewrite would
+  // change it as well, a rename leaves it alone.
+  const fs::path old_link = dir_ / "old";
+  fs::create_hard_link(file, old_link);
+  // A stale temporary planted as a link to a file outside: it must be
+  // removed, not followed.
+  const fs::path victim = dir_ / "victim";
+  write_file(victim, "precious");
+  fs::create_symlink(victim, replace_temp_path(file));
+
+  Settings s = settings_load(file);
+  settings_set_str(s, "game.arena", "hd");
+  ASSERT_TRUE(settings_save(s).ok());
+
+  EXPECT_EQ(read_file(old_link), "[game]\narena=classic\n");
+  EXPECT_EQ(read_file(victim), "precious");
+  EXPECT_EQ(settings_get(settings_load(file), "game.arena"), "hd");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(replace_temp_path(file))));
+}
+
+TEST_F(SettingsFile, ReplaceFileLeavesTargetWhenTheRenameFails) {
+  // The target is a non-empty folder: the temporary is written, the rename
+  // fails, and neither the folder nor a temporary is left changed behind.
+  const fs::path target = dir_ / "target";
+  fs::create_directory(target);
+  write_file(target / "inside", "x");
+  const Status st = replace_file(target, "data");
+  EXPECT_FALSE(st.ok());
+  EXPECT_TRUE(fs::is_directory(target));
+  EXPECT_FALSE(fs::exists(replace_temp_path(target)));
+}
+
+}  // namespace
+}  // namespace qn
