@@ -1,0 +1,54 @@
+#pragma once
+// The program's entry: environment and command line, the data search, and
+// the choice of the run road. main() only hands over to run_program.
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shooter/main/launch_options.h"
+
+namespace qn {
+
+// The older game's download page, shown in the no-data error.
+inline constexpr std::string_view kDownloadPage = "https://quenvar.example.org/download/";
+
+// "data.bin がオープンできません (no data.bin or qn108.zip found; get ... from <page>)"
+std::string no_data_error_text();
+
+enum class Road : std::uint8_t {
+  HeadlessGame,     // headless with data, or headless without data and without a screenshot
+  HeadlessPicture,  // headless without data with a screenshot: the data-missing screen's picture
+  DataMissingWindow,
+  WindowedGame,
+};
+Road choose_road(const LaunchOptions& options);
+
+// A given data path whose file starts with "PK" is the archive: the search
+// would take the same file as one, so the given path does too.
+void classify_given_data(DataSource& data);
+
+// The listed search folders with the home folder added: left alone when a
+// listed folder is the home folder (by canonical path); otherwise the home
+// folder goes right after the working directory's entry, or first.
+std::vector<std::filesystem::path> data_folders_with_home(const std::filesystem::path& home,
+                                                          std::vector<std::filesystem::path> listed,
+                                                          const std::filesystem::path& cwd);
+
+// Where the data search runs when neither QN_DATA nor --data named the data.
+std::optional<DataSource> search_for_data(const std::filesystem::path& home);
+
+// "ERROR: " and the text on stderr as one line.
+void write_fatal(std::string_view text);
+
+// Parses, then runs the road; returns the exit code (0, 1 fatal, 2 usage).
+int run_entry(const LaunchEnvironment& env, std::span<const std::string_view> args);
+// After parsing: the data search and the road. Returns the exit code.
+int run_roads(LaunchOptions& options);
+
+// The whole program: the log level first, then run_entry.
+int run_program(int argc, char** argv);
+
+}  // namespace qn
