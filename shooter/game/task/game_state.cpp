@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shooter/game/actor/kinds.h"
+#include "shooter/game/actor/pool.h"
+#include "shooter/game/assets/pat_sprites.h"
 #include "shooter/game/task/fade_task.h"
 
 namespace qn {
@@ -29,7 +32,7 @@ std::unique_ptr<GameState> new_game_state(const Art& art, const AssetSet& assets
 
   // 1. Fonts and sheet sprites from the art and the sheet tables.
   // TODO(text): s.fonts = load_fonts(art);
-  // TODO(assets): s.sheet_sprites = the PatSprites built from art and assets.sheets;
+  s.sheet_sprites = map_sheet_sprites(assets.sheets, art.pack);
 
   // 2. The boss plan; an empty plan when the member is missing or broken.
   // TODO(enm): plan = find_asset(assets.sources, "plan.dat") then decode_plan, else Plan{};
@@ -39,7 +42,7 @@ std::unique_ptr<GameState> new_game_state(const Art& art, const AssetSet& assets
   s.music = assets.music;
   s.sounds = assets.sounds;
   s.audio = new_audio_engine(voices);
-  // TODO(actor): s.actors = new_actor_pool();
+  s.actors = new_actor_pool();
   // TODO(enm): s.boss = new_boss(plan);
 
   // 4. Every other field keeps its default (GameState's member initialisers),
@@ -48,7 +51,7 @@ std::unique_ptr<GameState> new_game_state(const Art& art, const AssetSet& assets
   s.options = new_option_model();
 
   // 5. Spawn templates and the player area.
-  // TODO(actor): init_spawn_templates(s);
+  init_spawn_templates(s);
 
   // 6. The first boss, from the state's seed.
   // TODO(enm): reset_boss(s.boss, s.seed);
@@ -87,7 +90,7 @@ void set_arena(GameState& state, const Arena& arena) {
   // Horizontal bounds of bounded actors.
   state.spawn.bounds[0] = 64.0f;
   state.spawn.bounds[2] = arena.hd ? arena.width - 64.0f : 576.0f;
-  // TODO(actor): set_pool_bounds(state.actors, {arena.width, arena.height, arena.hd != 0});
+  set_pool_bounds(state.actors, PoolArena{arena.width, arena.height, arena.hd != 0});
   state.canvas.size = {arena.width, arena.height};
 }
 

@@ -57,6 +57,8 @@ TEST(NewGameState, DefaultsAndTheFadeTask) {
     EXPECT_EQ(t.height, 480.0f);
   }
   EXPECT_EQ(s->replay.mode, ReplayMode::Off);
+  EXPECT_EQ(s->actors.actors.size(), kPoolSlots);
+  EXPECT_EQ(s->spawn.core_present, 0);
   EXPECT_EQ(s->settings.input_guide, InputGuideMode::Touch);
   EXPECT_FALSE(s->settings.is_mobile());
 }
@@ -129,6 +131,8 @@ TEST(SetArena, SizesTheBoundsAndTheCanvas) {
   EXPECT_EQ(s->spawn.bounds[0], 64.0f);
   EXPECT_EQ(s->spawn.bounds[2], 936.0f);
   EXPECT_EQ(s->canvas.size, (Vec2{1000, 480}));
+  // The pool removes actors that leave the arena by more than its margins.
+  EXPECT_EQ(s->actors.offscreen, (std::array<float, 4>{-100, -32, 1100, 512}));
   set_arena(*s, kClassicArena);
   EXPECT_EQ(s->spawn.bounds[2], 576.0f);
   EXPECT_EQ(s->canvas.size, (Vec2{640, 480}));
