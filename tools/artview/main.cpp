@@ -1,0 +1,148 @@
+// qn-artview: renders one sprite, or a contact sheet of every sprite, of the
+// cooked art pack to a PNG on the CPU, for looking at the art.
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "shooter/art/art.h"
+#include "tools/artview/raster.h"
+
+using namespace qn;
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: qn-artview --out FILE [--sprite NAME] [--scale K] [--pack FILE]\n");
+  return 2;
+}
+
+bool write_png(const std::string& path, const RasterImage& img, const float bg[3]) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<uint8_t> row(size_t(img.width) * 3);
+  for (int y = 0; y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x) {
+      const float* p = &img.rgba[(size_t(y) * img.width + x) * 4];
+      for (int c = 0; c < 3; ++c) {
+        float v = std::min(p[c], 1.0f) + bg[c] * (1 - std::min(p[3], 1.0f));
+        row[size_t(x) * 3 + c] = uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+      }
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+// Draws a label with the pack's own small_text glyphs (upper case only).
+void label(const ArtPack& pack, RasterImage& img, int x, int y, const std::string& text) {
+  for (char ch : text) {
+    unsigned char c = (unsigned char)std::toupper((unsigned char)ch);
+    if (c >= 0x20 && c < 0x60) {
+      char name[32];
+      std::snprintf(name, sizeof name, "font/small_text/%03u", unsigned(c - 0x20));
+      SpriteLookup l = find_sprite(pack, name);
+      if (l.found && pack.sprite(l.index).layer_count > 0) {
+        RasterView v;
+        v.x0 = 0, v.y0 = 0, v.scale = 1, v.width = 8, v.height = 8;
+        blit_over(img, raster_sprite(pack, l.index, v), x, y);
+      }
+    }
+    x += 8;
+  }
+}
+
+RasterImage render_fit(const ArtPack& pack, uint32_t id, float scale, int margin, int max_px) {
+  const SpriteRecord& s = pack.sprite(id);
+  float w = std::max(s.bounds[2] - s.bounds[0], 1.0f), h = std::max(s.bounds[3] - s.bounds[1], 1.0f);
+  if (max_px > 0) scale = std::min(scale, float(max_px) / std::max(w, h));
+  RasterView v;
+  v.scale = scale;
+  v.width = int(std::ceil(w * scale)) + 2 * margin;
+  v.height = int(std::ceil(h * scale)) + 2 * margin;
+  v.x0 = s.bounds[0] - margin / scale;
+  v.y0 = s.bounds[1] - margin / scale;
+  v.line_width_px = 1;
+  return raster_sprite(pack, id, v);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string out, sprite, pack_path;
+  float scale = 4;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (i + 1 >= argc) return usage();
+    if (a == "--out") out = argv[++i];
+    else if (a == "--sprite") sprite = argv[++i];
+    else if (a == "--scale") scale = std::strtof(argv[++i], nullptr);
+    else if (a == "--pack") pack_path = argv[++i];
+    else return usage();
+  }
+  if (out.empty() || !(scale > 0 && scale <= 64)) return usage();
+
+  std::vector<uint8_t> file_bytes;
+  std::span<const uint8_t> blob = builtin_art_blob();
+  if (!pack_path.empty()) {
+    std::ifstream f(pack_path, std::ios::binary);
+    if (!f) {
+      std::fprintf(stderr, "ERROR: cannot read %s\n", pack_path.c_str());
+      return 1;
+    }
+    file_bytes.assign(std::istreambuf_iterator<char>(f), {});
+    blob = file_bytes;
+  }
+  ParsedArtPack parsed = parse_art_pack(blob);
+  if (!parsed) {
+    std::fprintf(stderr, "ERROR: %s\n", parsed.error().display().c_str());
+    return 1;
+  }
+  const ArtPack& pack = parsed.value();
+  const float bg[3] = {0.03f, 0.08f, 0.09f};  // the arena's dark teal
+
+  if (!sprite.empty()) {
+    SpriteLookup l = find_sprite(pack, sprite);
+    if (!l.found) {
+      std::fprintf(stderr, "ERROR: no sprite %s\n", sprite.c_str());
+      return 1;
+    }
+    RasterImage img = render_fit(pack, l.index, scale, 8, 4096);
+    if (!write_png(out, img, bg)) return 1;
+    return 0;
+  }
+
+  const int tile_w = 152, tile_h = 124, cols = 14, fit = 96;
+  const int rows = int((pack.sprite_count + cols - 1) / cols);
+  RasterImage sheet;
+  sheet.width = cols * tile_w, sheet.height = std::max(rows, 1) * tile_h;
+  sheet.rgba.assign(size_t(sheet.width) * sheet.height * 4, 0.0f);
+  for (uint32_t id = 0; id < pack.sprite_count; ++id) {
+    int tx = int(id % cols) * tile_w, ty = int(id / cols) * tile_h;
+    RasterImage img = render_fit(pack, id, scale, 0, fit);
+    blit_over(sheet, img, tx + (tile_w - img.width) / 2, ty + 4 + (fit - img.height) / 2);
+    std::string name(sprite_name(pack, id));
+    label(pack, sheet, tx + std::max(0, (tile_w - int(name.size()) * 8) / 2), ty + tile_h - 16, name);
+  }
+  if (!write_png(out, sheet, bg)) return 1;
+  std::printf("qn-artview: %u sprites\n", pack.sprite_count);
+  return 0;
+}
