@@ -27,6 +27,7 @@
 #include "shooter/game/profile/replay_state.h"
 #include "shooter/game/profile/score_table.h"
 #include "shooter/game/settings/game_settings.h"
+#include "shooter/game/settings/settings.h"
 #include "shooter/game/task/random.h"
 #include "shooter/game/task/sine.h"
 #include "shooter/game/task/task.h"
@@ -186,7 +187,7 @@ struct GameState {
   ReplayState replay;
 
   // --- Paths and profile
-  std::vector<std::filesystem::path> extra_paths;
+  Settings settings_store;  // qn-vode.ini
   std::filesystem::path home = ".";
   Profile profile;
   OptionModel options;
@@ -194,6 +195,7 @@ struct GameState {
   // --- HUD
   std::vector<HudItem> hud_items;  // emptied by the game step before drawing
   std::uint32_t hud_flags = 0;
+  std::optional<float> fps_right_limit;  // where the overlay's frame-rate text must end
   std::uint32_t hud_state_a = 0;  // message in progress
   std::uint32_t hud_state_b = 0;  // message requested: 1 banner, 2 game over, 3 stage result
   std::vector<ActorText> actor_texts;  // what Text sprites draw
@@ -244,6 +246,7 @@ struct GameState {
   float logical_width = 640.0f;
   std::uint8_t hd_arena = 0;
   std::uint8_t guide_mode = 255;  // 255: no screen asked for a guide
+  std::uint8_t pad_style = 1;     // label style of the pad used last (Xbox until a pad is seen)
 };
 
 // Builds the state: fonts, sheet sprites, plan and boss, canvas, mixer of
