@@ -1,30 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include <map>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
-#include "engine/core/result.h"
 #include "shooter/game/assets/arena.h"
+#include "shooter/game/settings/settings.h"
 
 namespace qn {
 namespace {
 
-// A settings store of the shape the arena code uses.
-struct FakeStore {
-  std::map<std::string, std::string> values;
-  bool fail_save = false;
-  int saves = 0;
-};
-std::optional<std::string> settings_get(const FakeStore& s, const std::string& key) {
-  const auto it = s.values.find(key);
-  if (it == s.values.end()) return std::nullopt;
-  return it->second;
-}
-void settings_set_str(FakeStore& s, const std::string& key, const std::string& value) { s.values[key] = value; }
-Status settings_save(FakeStore& s) {
-  ++s.saves;
-  if (s.fail_save) return make_error("Read-only file system");
-  return {};
-}
+namespace fs = std::filesystem;
 
 TEST(ReadArena, OnlyTwoLettersThatFoldToHd) {
   const std::pair<std::optional<std::string>, std::uint8_t> cases[] = {
@@ -32,28 +19,36 @@ TEST(ReadArena, OnlyTwoLettersThatFoldToHd) {
       {"", 0},   {"classic", 0}, {"1", 0}, {std::nullopt, 0},
   };
   for (const auto& [value, want] : cases) {
-    FakeStore store;
-    if (value) store.values["game.arena"] = *value;
+    Settings store;
+    if (value) store.key_values["game.arena"] = *value;
     std::uint8_t flag = 7;
     EXPECT_EQ(read_arena_from(store, flag), want) << value.value_or("(none)");
     EXPECT_EQ(flag, want);
   }
 }
 
-TEST(SaveArena, WritesTheWordAndWarnsOnFailure) {
-  FakeStore store;
+TEST(SaveArena, WritesTheWordAndWarnsOncePerFailedSave) {
+  std::string t = (fs::temp_directory_path() / "qn-arena-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(t.data()), nullptr);
+  const fs::path dir = t;
+  Settings store;
+  store.path = dir / "qn-vode.ini";
   save_arena_to(store, 0);
-  EXPECT_EQ(store.values["game.arena"], "classic");
+  EXPECT_EQ(settings_get(store, "game.arena"), "classic");
+  EXPECT_EQ(settings_get(settings_load(dir / "qn-vode.ini"), "game.arena"), "classic");
   save_arena_to(store, 1);
-  EXPECT_EQ(store.values["game.arena"], "hd");
-  EXPECT_EQ(store.saves, 2);
+  EXPECT_EQ(settings_get(settings_load(dir / "qn-vode.ini"), "game.arena"), "hd");
 
-  store.fail_save = true;
+  // A path below a regular file cannot be written, not even by root.
+  std::ofstream(dir / "file") << "x";
+  store.path = dir / "file" / "qn-vode.ini";
   ::testing::internal::CaptureStderr();
   save_arena_to(store, 0);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "[warn] cannot save qn-vode.ini: Read-only file system\n");
-  EXPECT_EQ(store.values["game.arena"], "classic");  // kept in memory
+  EXPECT_TRUE(err.starts_with("[warn] cannot save qn-vode.ini: ")) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(settings_get(store, "game.arena"), "classic");  // kept in memory
+  fs::remove_all(dir);
 }
 
 }  // namespace
