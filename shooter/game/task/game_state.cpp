@@ -31,7 +31,7 @@ std::unique_ptr<GameState> new_game_state(const Art& art, const AssetSet& assets
   s.art = art;
 
   // 1. Fonts and sheet sprites from the art and the sheet tables.
-  // TODO(text): s.fonts = load_fonts(art);
+  s.fonts = load_fonts(art);
   s.sheet_sprites = map_sheet_sprites(assets.sheets, art.pack);
 
   // 2. The boss plan; an empty plan when the member is missing or broken.
