@@ -89,6 +89,9 @@ void check_set(const AssetSet& set) {
       }
     }
   }
+  const auto plan = find_asset(set.sources, "plan.dat");
+  ASSERT_TRUE(plan.has_value());
+  EXPECT_FALSE(plan->empty());
   int sounds = 0;
   for (const auto& s : set.sounds)
     if (s) {
