@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "engine/core/log.h"
+#include "shooter/data_import/search.h"
 
 namespace qn {
 namespace fs = std::filesystem;
@@ -74,13 +75,11 @@ std::vector<fs::path> data_folders_with_home(const fs::path& home, std::vector<f
 }
 
 std::optional<DataSource> search_for_data(const fs::path& home) {
-  (void)home;
-  // Not connected yet: the game-data module's data_search_dirs() and
-  // find_data_file() belong here, as
-  //   find_data_file(data_folders_with_home(home, data_search_dirs(), current_path()))
-  // converted to a DataSource. Until then the search finds nothing and every
-  // run without QN_DATA or --data takes the no-data road.
-  return std::nullopt;
+  std::error_code ec;
+  const fs::path cwd = fs::current_path(ec);
+  const auto found = find_data_file(data_folders_with_home(home, data_search_dirs(), ec ? fs::path(".") : cwd));
+  if (!found) return std::nullopt;
+  return DataSource{found->is_zip ? DataKind::Zip : DataKind::Loose, found->path};
 }
 
 void write_fatal(std::string_view text) {

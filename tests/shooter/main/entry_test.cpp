@@ -120,8 +120,11 @@ ProgramRun run_qnplus(const std::vector<std::string>& args, const std::vector<st
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string v = *e;
     if (v.rfind("QN_DATA=", 0) == 0 || v.rfind("QN_HOME=", 0) == 0 || v.rfind("QN_LOG=", 0) == 0) continue;
+    // The data search looks in the user's Downloads: keep the tester's out of it.
+    if (v.rfind("HOME=", 0) == 0 || v.rfind("USERPROFILE=", 0) == 0) continue;
     env_s.push_back(v);
   }
+  env_s.push_back("HOME=" + dir.string());
   env_s.insert(env_s.end(), env_extra.begin(), env_extra.end());
   std::vector<char*> envp;
   for (std::string& e : env_s) envp.push_back(e.data());
