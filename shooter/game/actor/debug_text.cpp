@@ -76,7 +76,7 @@ void write_f32(TextOut& out, float value) {
   out.write(text);
 }
 
-std::string format_f32(float value) {
+std::string format_debug_f32(float value) {
   StringOut out;
   write_f32(out, value);
   return out.text();

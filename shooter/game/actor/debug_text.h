@@ -29,7 +29,7 @@ class StringOut final : public TextOut {
 // magnitudes in [1e-4, 1e16) with at least one digit after the point, else
 // exponent notation ("1e-5", "1.5e16"); "NaN", "inf", "-inf".
 void write_f32(TextOut& out, float value);
-std::string format_f32(float value);
+std::string format_debug_f32(float value);
 
 void write_u64(TextOut& out, std::uint64_t value);
 void write_i64(TextOut& out, std::int64_t value);

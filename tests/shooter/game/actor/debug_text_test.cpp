@@ -45,13 +45,13 @@ TEST(FormatF32, ShortestDigitsAndNotation) {
       {-std::numeric_limits<float>::infinity(), "-inf"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(format_f32(c.value), c.text) << "value " << c.value;
+    EXPECT_EQ(format_debug_f32(c.value), c.text) << "value " << c.value;
   }
 }
 
 TEST(FormatF32, JustBelowTheLowerBoundUsesExponent) {
   const float below = std::nextafter(0.0001f, 0.0f);
-  const std::string text = format_f32(below);
+  const std::string text = format_debug_f32(below);
   EXPECT_NE(text.find('e'), std::string::npos) << text;
   EXPECT_EQ(std::stof(text), below);
 }

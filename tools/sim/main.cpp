@@ -1,0 +1,135 @@
+// qn-sim: builds a game state from a data file without window, GPU or audio
+// output, runs a number of steps and writes the state hash log.
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "shooter/art/art.h"
+#include "shooter/game/assets/asset_set.h"
+#include "shooter/game/hashlog/hash_log.h"
+#include "shooter/game/task/game_state.h"
+#include "shooter/main/launch_options.h"
+#include "tools/sim/actor_demo.h"
+
+#if __has_include("tools/sim/boss_growth.h")
+#include "tools/sim/boss_growth.h"
+#define QN_SIM_BOSS_GROWTH 1
+#endif
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: qn-sim --data FILE [--frames N] [--script FRAME[-LAST]:KEY,...] [--seed N]\n"
+    "              [--hash-log FILE] [--actor-demo] [--boss-growth STAGES]\n";
+
+struct SimOptions {
+  std::string data;
+  std::uint32_t frames = 60;
+  std::vector<qn::ScriptEntry> script;
+  std::optional<std::uint32_t> seed;
+  std::optional<std::string> hash_log;
+  bool actor_demo = false;
+  std::optional<int> boss_growth;
+};
+
+bool parse_u32(std::string_view text, std::uint32_t& out) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  auto r = std::from_chars(text.data(), end, out);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+std::optional<SimOptions> parse(int argc, char** argv) {
+  SimOptions o;
+  bool have_data = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto value = [&]() -> std::optional<std::string_view> {
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string_view(argv[++i]);
+    };
+    if (arg == "--actor-demo") {
+      o.actor_demo = true;
+      continue;
+    }
+    const auto v = value();
+    if (!v) return std::nullopt;
+    std::uint32_t n = 0;
+    if (arg == "--data") {
+      o.data = std::string(*v);
+      have_data = true;
+    } else if (arg == "--frames") {
+      if (!parse_u32(*v, n)) return std::nullopt;
+      o.frames = n;
+    } else if (arg == "--script") {
+      if (!qn::parse_script(*v, o.script)) return std::nullopt;
+    } else if (arg == "--seed") {
+      if (!parse_u32(*v, n)) return std::nullopt;
+      o.seed = n;
+    } else if (arg == "--hash-log") {
+      o.hash_log = std::string(*v);
+    } else if (arg == "--boss-growth") {
+      if (!parse_u32(*v, n) || n > 100000) return std::nullopt;
+      o.boss_growth = static_cast<int>(n);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!have_data) return std::nullopt;
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qn::init_log_level();
+  const auto options = parse(argc, argv);
+  if (!options) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const SimOptions& o = *options;
+
+  if (o.boss_growth) {
+#ifdef QN_SIM_BOSS_GROWTH
+    return qn::run_boss_growth(o.data, *o.boss_growth, o.seed.value_or(1));
+#else
+    std::fputs("ERROR: --boss-growth is not built into this qn-sim\n", stderr);
+    return 1;
+#endif
+  }
+
+  const std::filesystem::path data_path(o.data);
+  auto assets = qn::load_from_data_bin(data_path, data_path.parent_path());
+  if (!assets.ok()) {
+    std::fprintf(stderr, "ERROR: %s\n", assets.error().c_str());
+    return 1;
+  }
+  // Nothing is drawn to pixels here: sprites need only their sheet
+  // patterns, so the tool runs without the built-in art.
+  const qn::Art art{};
+  auto state = qn::new_game_state(art, *assets, qn::kGameVoices);
+  if (o.seed) state->seed = *o.seed;
+  qn::set_arena(*state, qn::kClassicArena);
+  if (o.hash_log) {
+    const qn::Status s = qn::open_hash_log(*state, *o.hash_log);
+    if (!s.ok()) {
+      std::fprintf(stderr, "ERROR: %s\n", s.error().c_str());
+      return 1;
+    }
+  }
+
+  if (!o.actor_demo) {
+    // The battle scene is not part of the program yet; the actor scene is
+    // the only one this tool can step.
+    std::fputs("ERROR: only --actor-demo can run until the battle scene exists\n", stderr);
+    return 1;
+  }
+  qn::run_actor_demo(*state, o.frames, o.script);
+  return 0;
+}
