@@ -15,11 +15,7 @@
 #include "shooter/game/task/game_state.h"
 #include "shooter/main/launch_options.h"
 #include "tools/sim/actor_demo.h"
-
-#if __has_include("tools/sim/boss_growth.h")
 #include "tools/sim/boss_growth.h"
-#define QN_SIM_BOSS_GROWTH 1
-#endif
 
 namespace {
 
@@ -96,12 +92,7 @@ int main(int argc, char** argv) {
   const SimOptions& o = *options;
 
   if (o.boss_growth) {
-#ifdef QN_SIM_BOSS_GROWTH
     return qn::run_boss_growth(o.data, *o.boss_growth, o.seed.value_or(1));
-#else
-    std::fputs("ERROR: --boss-growth is not built into this qn-sim\n", stderr);
-    return 1;
-#endif
   }
 
   const std::filesystem::path data_path(o.data);
