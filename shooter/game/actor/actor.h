@@ -95,6 +95,9 @@ struct Actor {
   const Transform& position_tf() const { return relative_tf ? relative : screen; }
 };
 
+// Nothing may rely on the size, but it stays one compact record.
+static_assert(sizeof(Actor) == 208);
+
 // "Actor { flags: ..., relative: Transform { m: [...] } }" in field order.
 void write_actor_debug(TextOut& out, const Actor& actor);
 void write_sprite_debug(TextOut& out, const Sprite& sprite);

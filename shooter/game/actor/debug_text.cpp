@@ -1,8 +1,8 @@
 #include "shooter/game/actor/debug_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <system_error>
 
 namespace qn {
@@ -36,44 +36,55 @@ void write_f32(TextOut& out, float value) {
   // The scientific form of to_chars carries the shortest round-trip digits;
   // the notation is then chosen by the decimal exponent.
   char sci[48];
-  auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);
-  std::string_view s(sci, static_cast<std::size_t>(r.ptr - sci));
-  const std::size_t e_pos = s.find('e');
-  std::string digits;
-  for (char c : s.substr(0, e_pos)) {
-    if (c != '.') digits.push_back(c);
-  }
-  const int exp10 = std::atoi(std::string(s.substr(e_pos + 1)).c_str());
-
-  std::string text;
-  if (negative) text.push_back('-');
   const float mag = std::fabs(value);
+  auto r = std::to_chars(sci, sci + sizeof sci, mag, std::chars_format::scientific);
+  const char* e = std::find(sci, r.ptr, 'e');
+  char digits[16];
+  std::size_t n = 0;
+  for (const char* c = sci; c != e; ++c) {
+    if (*c != '.' && n < sizeof digits) digits[n++] = *c;
+  }
+  int exp10 = 0;
+  const char* exp_begin = e + 1;
+  if (exp_begin < r.ptr && *exp_begin == '+') ++exp_begin;
+  std::from_chars(exp_begin, r.ptr, exp10);
+
+  char text[80];
+  std::size_t len = 0;
+  auto put = [&](char c) {
+    if (len < sizeof text) text[len++] = c;
+  };
+  if (negative) put('-');
   if (mag >= 1e-4f && mag < 1e16f) {
-    // Plain: digits d0 d1 ... with the point after position exp10 + 1.
+    // Plain: the point goes after digit exp10 + 1.
     const int point = exp10 + 1;
     if (point <= 0) {
-      text += "0.";
-      text.append(static_cast<std::size_t>(-point), '0');
-      text += digits;
-    } else if (static_cast<std::size_t>(point) >= digits.size()) {
-      text += digits;
-      text.append(static_cast<std::size_t>(point) - digits.size(), '0');
-      text += ".0";
+      put('0');
+      put('.');
+      for (int i = 0; i < -point; ++i) put('0');
+      for (std::size_t i = 0; i < n; ++i) put(digits[i]);
+    } else if (static_cast<std::size_t>(point) >= n) {
+      for (std::size_t i = 0; i < n; ++i) put(digits[i]);
+      for (std::size_t i = n; i < static_cast<std::size_t>(point); ++i) put('0');
+      put('.');
+      put('0');
     } else {
-      text += digits.substr(0, static_cast<std::size_t>(point));
-      text.push_back('.');
-      text += digits.substr(static_cast<std::size_t>(point));
+      for (std::size_t i = 0; i < n; ++i) {
+        if (i == static_cast<std::size_t>(point)) put('.');
+        put(digits[i]);
+      }
     }
   } else {
-    text.push_back(digits[0]);
-    if (digits.size() > 1) {
-      text.push_back('.');
-      text += digits.substr(1);
+    put(digits[0]);
+    if (n > 1) {
+      put('.');
+      for (std::size_t i = 1; i < n; ++i) put(digits[i]);
     }
-    text.push_back('e');
-    text += std::to_string(exp10);
+    put('e');
+    auto er = std::to_chars(text + len, text + sizeof text, exp10);
+    len = static_cast<std::size_t>(er.ptr - text);
   }
-  out.write(text);
+  out.write(std::string_view(text, len));
 }
 
 std::string format_debug_f32(float value) {
