@@ -5,7 +5,10 @@
 
 #include "shooter/game/actor/kinds.h"
 #include "shooter/game/actor/pool.h"
+#include "shooter/data/pack.h"
 #include "shooter/game/assets/pat_sprites.h"
+#include "shooter/game/enm/boss.h"
+#include "shooter/game/enm/plan.h"
 #include "shooter/game/task/fade_task.h"
 
 namespace qn {
@@ -35,7 +38,10 @@ std::unique_ptr<GameState> new_game_state(const Art& art, const AssetSet& assets
   s.sheet_sprites = map_sheet_sprites(assets.sheets, art.pack);
 
   // 2. The boss plan; an empty plan when the member is missing or broken.
-  // TODO(enm): plan = find_asset(assets.sources, "plan.dat") then decode_plan, else Plan{};
+  Plan plan;
+  if (const std::optional<ByteView> bytes = find_asset(assets.sources, "plan.dat")) {
+    if (std::optional<Plan> decoded = decode_plan(*bytes)) plan = std::move(*decoded);
+  }
 
   // 3. Canvas, sounds, mixer, actor pool, boss.
   s.canvas = Canvas();
@@ -43,7 +49,7 @@ std::unique_ptr<GameState> new_game_state(const Art& art, const AssetSet& assets
   s.sounds = assets.sounds;
   s.audio = new_audio_engine(voices);
   s.actors = new_actor_pool();
-  // TODO(enm): s.boss = new_boss(plan);
+  s.boss = new_boss(plan);
 
   // 4. Every other field keeps its default (GameState's member initialisers),
   //    with both task lists empty and the option model at its defaults.
@@ -54,7 +60,7 @@ std::unique_ptr<GameState> new_game_state(const Art& art, const AssetSet& assets
   init_spawn_templates(s);
 
   // 6. The first boss, from the state's seed.
-  // TODO(enm): reset_boss(s.boss, s.seed);
+  reset_boss(s.boss, s.seed);
 
   // 7. The fade task lives in list 1 for the whole run.
   add_task(s, 1, std::make_unique<FadeTask>(), kPriorityFade, TaskPosition::End);
