@@ -21,6 +21,7 @@ std::size_t mem_read(void* dst, std::size_t size, std::size_t n, void* src) {
   if (size == 0) return 0;
   const std::size_t left = r->size - r->pos;
   const std::size_t items = n < left / size ? n : left / size;
+  if (items == 0) return 0;
   std::memcpy(dst, r->data + r->pos, items * size);
   r->pos += items * size;
   return items;

@@ -144,7 +144,11 @@ std::vector<float> synth_effect(std::string_view member) {
   std::uint32_t seed = 1;
   for (char c : member) seed = seed * 31u + static_cast<unsigned char>(c);
   for (const Voice& v : design(member)) render(out, v, seed++);
-  for (float& s : out) s = std::max(-1.0f, std::min(1.0f, s));
+  // Layered voices can add past full scale: bring the loudest peak to 0.9.
+  float peak = 0.0f;
+  for (float s : out) peak = std::max(peak, std::fabs(s));
+  if (peak > 0.9f)
+    for (float& s : out) s *= 0.9f / peak;
   return out;
 }
 
