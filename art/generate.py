@@ -135,7 +135,7 @@ class Sprite:
 
 # ---------- geometry helpers ----------
 
-def circle_d(cx, cy, r, reverse=False, n=8):
+def circle_d(cx, cy, r, reverse=False, n=16):
     step = 2 * math.pi / n
     k = 1 / math.cos(step / 2)
     seq = range(n)
@@ -198,6 +198,9 @@ def blob_d(cx, cy, r, n, jitter, seed, bump=1.25):
     for i in range(n):
         a = off + i * 2 * math.pi / n
         pts_.append((cx + rads[i] * math.cos(a), cy + rads[i] * math.sin(a), a, rads[i]))
+    # Scale so that the control points, which bound the art, stay within r.
+    reach = max(max(p[3] for p in pts_), max((pts_[i][3] + pts_[(i + 1) % n][3]) / 2 * bump for i in range(n)))
+    pts_ = [(cx + (x - cx) * r / reach, cy + (y - cy) * r / reach, a, rr * r / reach) for x, y, a, rr in pts_]
     for i in range(n):
         x0, y0, a0, r0 = pts_[i]
         x1, y1, a1, r1 = pts_[(i + 1) % n]
@@ -566,8 +569,8 @@ def weapons():
     # SMASH: a spiked crusher head
     s = Sprite('sys0_052', note='SMASH weapon part: throws spiked pieces')
     weapon_base(s)
-    s.path(sparkle_d(0, -7, 6, 10, 5.5), fill=s.lin(-8, -15, 8, 1, [(0, '#c8d4e4', 1), (1, '#3a4658', 1)]))
-    s.circle(0, -7, 5, fill=s.rad(-1, -8, 5, [(0, '#ffe8b0', 1), (0.5, WARM, 1), (1, '#702000', 1)]))
+    s.path(sparkle_d(0, -6.5, 6, 9, 5), fill=s.lin(-8, -15, 8, 1, [(0, '#c8d4e4', 1), (1, '#3a4658', 1)]))
+    s.circle(0, -6.5, 4.5, fill=s.rad(-1, -7.5, 5, [(0, '#ffe8b0', 1), (0.5, WARM, 1), (1, '#702000', 1)]))
     s.write()
     # BOMBER: a bay with a bomb waiting in it
     s = Sprite('sys0_053', note='BOMBER weapon part: drops a bomb')

@@ -163,9 +163,16 @@ Status cook_font_sprites(const std::string& tsv_path, FontSet& fonts, std::vecto
         float adv = fonts.glyph(face, c, size, x_scale, embolden, 0, 0, probe, identity);
         if (adv < 0) return make_error("font " + name + ": face " + face + " lacks cell " + num);
         float box = align == "widths" ? TITLE_WIDTHS[std::min(i, 27u)] : cw;
+        // A glyph wider than its advance box is narrowed to fit it, so that
+        // neighbours never overlap.
+        float xs = x_scale;
+        if (adv > box + 1) {
+          xs *= (box + 1) / adv;
+          adv = box + 1;
+        }
         float pen = std::round((box - adv) / 2 * 4) / 4;
         Layer l;
-        fonts.glyph(face, c, size, x_scale, embolden, pen, baseline, l.outline.curves, identity);
+        fonts.glyph(face, c, size, xs, embolden, pen, baseline, l.outline.curves, identity);
         l.paint.color[0] = l.paint.color[1] = l.paint.color[2] = l.paint.color[3] = 1;
         if (!l.outline.curves.empty()) s.layers.push_back(std::move(l));
       }

@@ -398,7 +398,7 @@ Result<std::vector<SubPath>> parse_path(const std::string& d) {
 std::vector<SubPath> ellipse_path(float cx, float cy, float rx, float ry) {
   SubPath s;
   s.closed = true;
-  const int n = 8;
+  const int n = 16;  // control points stay within 2% of the radius
   const double step = 2 * M_PI / n, k = 1 / std::cos(step / 2);
   for (int i = 0; i < n; ++i) {
     double a0 = i * step, a1 = (i + 1) * step, am = a0 + step / 2;
