@@ -164,3 +164,22 @@ TEST(VisibleSpan, Cases) {
 
 }  // namespace
 }  // namespace qn
+
+namespace qn {
+namespace {
+
+// The game's key words take the mapped input's action bits as they are.
+TEST(KeyBits, MatchTheInputActionBits) {
+  EXPECT_EQ(key::kUp, action::kUp);
+  EXPECT_EQ(key::kDown, action::kDown);
+  EXPECT_EQ(key::kLeft, action::kLeft);
+  EXPECT_EQ(key::kRight, action::kRight);
+  for (int n = 0; n < 8; ++n) EXPECT_EQ(key::button(n), action::button(n)) << n;
+  EXPECT_EQ(key::kShot, key::button(0));
+  EXPECT_EQ(key::kSlow, key::button(1));
+  EXPECT_EQ(key::kWeapon, key::button(3));
+  EXPECT_EQ(key::kPause, key::button(7));
+}
+
+}  // namespace
+}  // namespace qn
