@@ -219,8 +219,34 @@ void reset_boss(Boss& boss, std::uint32_t& seed) {
   evolve_boss(boss, 0, 0, seed);
 }
 
+namespace {
+
+// Bounds of one walk. Ids shift left as they nest and child positions are
+// ORed in, so a 32-bit id can become its own descendant, or be reached many
+// times over; a crafted replay block can mark such slots as branches. A tree
+// with no cycle nests at most 127 branches deep, and real counts visit a few
+// hundred slots, so neither bound is reached by a consistent tree.
+struct Walk {
+  int nesting = 0;
+  std::uint32_t visits = 0;
+};
+constexpr std::uint32_t kMaxVisits = 1u << 20;
+
+void attach_walk(Boss& boss, bool from_parent, std::uint16_t parent_slot, std::int32_t id, std::int32_t group_kind,
+                 std::uint32_t& seed, Walk& walk);
+}  // namespace
+
 void attach_parts(Boss& boss, bool from_parent, std::uint16_t parent_slot, std::int32_t id,
                   std::int32_t group_kind, std::uint32_t& seed) {
+  Walk walk;
+  attach_walk(boss, from_parent, parent_slot, id, group_kind, seed, walk);
+}
+
+namespace {
+void attach_walk(Boss& boss, bool from_parent, std::uint16_t parent_slot, std::int32_t id, std::int32_t group_kind,
+                 std::uint32_t& seed, Walk& walk) {
+  if (walk.nesting > static_cast<int>(kBossSlots) || walk.visits >= kMaxVisits) return;
+  walk.visits += 1;
   std::optional<std::uint16_t> found = find_slot(boss, id);
   if (found) {
     const std::uint16_t si = *found;
@@ -228,25 +254,27 @@ void attach_parts(Boss& boss, bool from_parent, std::uint16_t parent_slot, std::
     if (s.state & kSlotBranch) {
       if (!(s.state & kSlotHardened) && (boss.flags & 0x10000) && s.rapid_count > rapid_limit(s.kind))
         s.state |= kSlotHardened;
+      walk.nesting += 1;
       const PartDef& def = part_def(boss, si);
       const int a = def.children, b = def.group_children, c = def.group4_children, d = def.more_children;
       const std::int32_t kind = s.kind;
       std::uint32_t pos = 0;
-      for (int j = 0; j < a + d; ++j, ++pos) attach_parts(boss, true, si, child_id(id, pos), 0, seed);
+      for (int j = 0; j < a + d; ++j, ++pos) attach_walk(boss, true, si, child_id(id, pos), 0, seed, walk);
       const int g = boss.side[side_index(id)].group;
       if ((g & 1) && (kind & 0x10000)) {
-        for (int j = 0; j < b; ++j, ++pos) attach_parts(boss, true, si, child_id(id, pos), kGroup1Kind, seed);
+        for (int j = 0; j < b; ++j, ++pos) attach_walk(boss, true, si, child_id(id, pos), kGroup1Kind, seed, walk);
         boss.slots[si].state |= kSlotGroup1;
       }
       if ((g & 2) && (kind & 0x20000)) {
-        for (int j = 0; j < b; ++j, ++pos) attach_parts(boss, true, si, child_id(id, pos), kGroup2Kind, seed);
+        for (int j = 0; j < b; ++j, ++pos) attach_walk(boss, true, si, child_id(id, pos), kGroup2Kind, seed, walk);
         boss.slots[si].state |= kSlotGroup2;
       }
       if (g & 4) {
         if (b > 0) pos += static_cast<std::uint32_t>(b);
-        for (int j = 0; j < c; ++j, ++pos) attach_parts(boss, true, si, child_id(id, pos), kGroup4Kind, seed);
+        for (int j = 0; j < c; ++j, ++pos) attach_walk(boss, true, si, child_id(id, pos), kGroup4Kind, seed, walk);
         boss.slots[si].state |= kSlotGroup4;
       }
+      walk.nesting -= 1;
       return;  // branches are not counted
     }
     // A leaf: its type and level are drawn again once its countdown runs out.
@@ -292,6 +320,7 @@ void attach_parts(Boss& boss, bool from_parent, std::uint16_t parent_slot, std::
   draw_type_and_level(boss, s, from_parent, parent_slot, seed);
   count_leaf(boss, s);
 }
+}  // namespace
 
 void record_destroyed_part(Boss& boss, std::uint16_t slot, std::int16_t chain, std::int16_t rapid) {
   if (boss.destroyed_count > 256) return;

@@ -4,6 +4,7 @@
 
 #include "shooter/game/enm/boss.h"
 #include "shooter/game/enm/evolve.h"
+#include "shooter/game/enm/title.h"
 #include "tests/shooter/game/enm/plan_bytes.h"
 #include "tests/shooter/game/enm/stage_sim.h"
 #include "tools/standin/standin_plan.h"
@@ -222,6 +223,86 @@ TEST(BossBlock, BadBlocksAreRefusedAndLeaveTheBossAlone) {
   Boss target = new_boss(plan);
   std::size_t pos = 0;
   EXPECT_TRUE(read_boss_state(target, good, pos));
+}
+
+}  // namespace
+}  // namespace qn
+
+namespace qn {
+namespace {
+
+TEST(BossBlock, SelfNestingBranchesInABlockCannotHangTheWalk) {
+  // Position 7 under an id ORs ones into the path until the id is its own
+  // child (0xFFFFFFFF). A block marking that chain as branches, with a core
+  // definition that has eight children, must still evolve.
+  test::DefSpec core{.kind = 0x1000001, .children = 8};
+  auto plan = decode_plan(test::plan_bytes(core, {}, {}));
+  ASSERT_TRUE(plan);
+  Boss source = new_boss(*plan);
+  std::uint32_t seed = 1;
+  reset_boss(source, seed);
+  for (std::size_t i = 1; i < 125; ++i) source.slots[i] = PartSlot{};
+  std::int32_t id = 0x40000001;
+  std::size_t slot = 124;
+  source.used = 3;
+  for (int k = 0; k < 12; ++k, --slot) {
+    PartSlot& s = source.slots[slot];
+    s.id = id;
+    s.kind = 0x1000001;
+    s.state = kSlotCanGrow | kSlotBranch;
+    s.depth = static_cast<std::int16_t>(path_depth(part_path(id)));
+    s.type = 0;
+    source.used += 1;
+    id = child_id(id, 7);
+  }
+  ASSERT_EQ(static_cast<std::uint32_t>(source.slots[slot + 1].id), 0xFFFFFFFFu);
+  std::vector<std::uint8_t> block;
+  write_boss_state(source, block);
+
+  Boss boss = new_boss(*plan);
+  std::size_t pos = 0;
+  ASSERT_TRUE(read_boss_state(boss, block, pos));
+  evolve_boss(boss, 0, 1, seed);
+  EXPECT_LE(boss.used, 127);
+}
+
+TEST(BossBlock, MutatedBlocksNeverBreakTheBoss) {
+  const Plan plan = *decode_plan(standin_plan_dat());
+  Boss source = new_boss(plan);
+  std::uint32_t seed = 77;
+  std::uint32_t battle = 78;
+  reset_boss(source, seed);
+  for (int stage = 1; stage <= 6; ++stage) {
+    const auto out = test::fight_stage(source, battle, 2);
+    evolve_boss(source, out.gain, stage, seed);
+  }
+  std::vector<std::uint8_t> good;
+  write_boss_state(source, good);
+
+  std::uint32_t rng = 2026;
+  int accepted = 0;
+  for (int n = 0; n < 3000; ++n) {
+    auto bad = good;
+    const int edits = 1 + static_cast<int>(lcg_rand(rng) % 3);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = (lcg_rand(rng) << 15 | lcg_rand(rng)) % bad.size();
+      bad[at] = static_cast<std::uint8_t>(lcg_rand(rng));
+    }
+    Boss boss = new_boss(plan);
+    std::uint32_t s = 5;
+    reset_boss(boss, s);
+    std::size_t pos = 0;
+    if (!read_boss_state(boss, bad, pos)) continue;
+    ++accepted;
+    // Whatever was accepted must evolve, name and summarise without fault.
+    const auto out = test::fight_stage(boss, battle, 2);
+    evolve_boss(boss, out.gain, 7, s);
+    (void)boss_name_en(boss);
+    (void)boss_name_ja(boss);
+    std::array<std::int16_t, 14> summary{};
+    EXPECT_LE(boss_stats_summary(boss, summary), 14);
+  }
+  EXPECT_GT(accepted, 0);
 }
 
 }  // namespace
