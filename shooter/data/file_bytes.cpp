@@ -33,7 +33,10 @@ FileRead read_file_bounded(const std::filesystem::path& path, std::uint64_t max_
   }
   std::uint8_t buf[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    // Never more than one byte past the limit, whatever the file claims.
+    const std::uint64_t room = max_bytes + 1 - r.bytes.size();
+    const std::size_t want = room < sizeof buf ? static_cast<std::size_t>(room) : sizeof buf;
+    const ssize_t n = ::read(fd, buf, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       r.error = std::strerror(errno);
