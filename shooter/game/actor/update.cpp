@@ -110,6 +110,9 @@ bool update_actor(GameState& state, std::uint16_t slot) {
     if (a.control) {
       if (!kind_update(state, a.id, slot)) return false;
       Actor& b = pool.at(slot);
+      // Kind code that removed its own actor leaves a record waiting for the
+      // sweep: it keeps exactly the removed value and is not moved.
+      if (b.flags & kFlagRemoved) return true;
       b.age = static_cast<std::uint16_t>(b.age + 1);
     } else if (a.age != 0) {
       a.age = static_cast<std::uint16_t>(a.age - 1);

@@ -134,3 +134,48 @@ TEST(Kinds, PlayerKilledMarksTheKillersPart) {
 
 }  // namespace
 }  // namespace qn
+
+namespace qn {
+namespace {
+
+TEST(Player, InitMakesItsTwoChildrenAndTakesTheKeptWeapon) {
+  test::World w;
+  w.s.spawn.kept_weapon_mode = 1;
+  auto ship = spawn_actor(w.s, -1, 0, 0, 320, 400, 0, 0, KindInit::none());
+  ASSERT_TRUE(ship);
+  const Actor& a = w.at(*ship);
+  EXPECT_EQ(a.layer, 2);
+  EXPECT_EQ(w.draw_list(2), std::vector<std::uint16_t>{*ship});
+  EXPECT_EQ(a.sprite, Sprite::pat(0, 1));
+  EXPECT_EQ(a.team, 0);
+  EXPECT_EQ(a.debris, 16);
+  EXPECT_EQ(a.work[4] & 0xFFFF, 120u);
+  EXPECT_EQ(a.work[2] & 0xFFFF, 1u);
+  const auto kids = w.children(*ship);
+  ASSERT_EQ(kids.size(), 2u);
+  EXPECT_EQ(a.work[0], kids[0]);
+  EXPECT_EQ(a.work[1], kids[1]);
+  const Actor& muzzle = w.at(kids[0]);
+  EXPECT_EQ(muzzle.sprite.tag, SpriteTag::Anm);
+  EXPECT_EQ(muzzle.layer, 11);
+  EXPECT_EQ(muzzle.color, 0u);
+  EXPECT_EQ(muzzle.flags & kFlagAdditive, kFlagAdditive);
+  const Actor& cone = w.at(kids[1]);
+  EXPECT_EQ(cone.sprite, Sprite::laser());
+  EXPECT_EQ(cone.layer, 1);
+  EXPECT_EQ(cone.color, 0xAA00FF00u);
+  EXPECT_EQ(w.s.spawn.aim.aim_y, 260.0f);
+  EXPECT_EQ(w.s.spawn.aim.aim_width, 16);
+
+  // Removal takes the children, frees the flash's animation slot and
+  // clears the battle's reference.
+  w.s.game.player = *ship;
+  const std::uint16_t anim = muzzle.sprite.value;
+  remove_actor(w.s, *ship, false, true);
+  EXPECT_EQ(w.s.actors.anims[anim].active, 0u);
+  EXPECT_FALSE(w.s.game.player.has_value());
+  EXPECT_EQ(w.s.actors.live_count, 0);
+}
+
+}  // namespace
+}  // namespace qn
