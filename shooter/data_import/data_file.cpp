@@ -65,8 +65,10 @@ bool inflate_limited(std::span<const std::uint8_t> in, std::uint64_t limit, std:
   return ok;
 }
 
-ImportResult<std::vector<std::uint8_t>> decode_archive(std::span<const std::uint8_t> d,
-                                                       const DataIdentity& id) {
+}  // namespace
+
+ImportResult<std::vector<std::uint8_t>> extract_data_bin_member(std::span<const std::uint8_t> d,
+                                                                std::uint64_t inflate_limit) {
   const std::uint64_t len = d.size();
   if (len < 22) return err(ImportError::Kind::Damaged);
   const std::uint64_t lowest = len > 65557 ? len - 65557 : 0;
@@ -118,14 +120,23 @@ ImportResult<std::vector<std::uint8_t>> decode_archive(std::span<const std::uint
     if (method == 0) {
       out.assign(member.begin(), member.end());
     } else if (method == 8) {
-      if (!inflate_limited(member, id.size + 1, out)) return err(ImportError::Kind::Damaged);
+      if (!inflate_limited(member, inflate_limit, out)) return err(ImportError::Kind::Damaged);
     } else {
       return err(ImportError::Kind::Damaged);
     }
-    if (!check_data_bin(out, id)) return err(ImportError::Kind::WrongVersion);
     return out;
   }
   return err(ImportError::Kind::NoDataBin);
+}
+
+namespace {
+
+ImportResult<std::vector<std::uint8_t>> decode_archive(std::span<const std::uint8_t> d,
+                                                       const DataIdentity& id) {
+  auto member = extract_data_bin_member(d, id.size + 1);
+  if (auto* out = std::get_if<std::vector<std::uint8_t>>(&member))
+    if (!check_data_bin(*out, id)) return err(ImportError::Kind::WrongVersion);
+  return member;
 }
 
 }  // namespace

@@ -37,6 +37,11 @@ ImportResult<std::vector<std::uint8_t>> decode_data_file(std::span<const std::ui
                                                          const DataIdentity& id);
 
 bool check_data_bin(std::span<const std::uint8_t> bytes);
+
+// The data.bin member of an archive (any folder, any letter case), inflated
+// to at most inflate_limit bytes; not checked against the identity.
+ImportResult<std::vector<std::uint8_t>> extract_data_bin_member(std::span<const std::uint8_t> archive,
+                                                                std::uint64_t inflate_limit);
 bool check_data_bin(std::span<const std::uint8_t> bytes, const DataIdentity& id);
 
 }  // namespace qn

@@ -131,7 +131,9 @@ TEST(Standin, ToolIsRepeatableAndItsIdentityIsTheDefault) {
   char want[128];
   std::snprintf(want, sizeof want, "-DQN_DATA_BIN_SIZE=%llu -DQN_DATA_BIN_CRC=0x%08x\n",
                 static_cast<unsigned long long>(QN_STANDIN_SIZE), static_cast<unsigned>(QN_STANDIN_CRC));
-  EXPECT_EQ(run((build_dir() / "tools" / "qn-datainfo").string() + " " + (a / "data.bin").string()), want);
+  const std::string datainfo = (build_dir() / "tools" / "qn-datainfo").string();
+  EXPECT_EQ(run(datainfo + " " + (a / "data.bin").string()), want);
+  EXPECT_EQ(run(datainfo + " " + (a / "qn108.zip").string() + " 2>/dev/null"), want);  // the member inside
   if (identity_is_standin()) {
     EXPECT_TRUE(check_data_bin(read_all(a / "data.bin")));
   }
