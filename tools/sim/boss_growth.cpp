@@ -144,7 +144,10 @@ std::uint32_t fight(Boss& boss, std::uint32_t& rng, int stage) {
 int run_boss_growth(const std::string& data_path, int stages, std::uint32_t seed) {
   FileRead file = read_file_bounded(data_path, kMaxDataBytes);
   if (file.status != FileRead::Status::Ok) {
-    std::fprintf(stderr, "ERROR: cannot read %s\n", data_path.c_str());
+    const char* why = file.status == FileRead::Status::NotRegular ? "not a regular file"
+                      : file.status == FileRead::Status::TooLarge ? "too large"
+                                                                  : file.error.c_str();
+    std::fprintf(stderr, "ERROR: cannot read %s: %s\n", data_path.c_str(), why);
     return 1;
   }
   auto pack = read_data_bin_directory(std::move(file.bytes));
