@@ -416,6 +416,9 @@ bool header_valid(const BlockHeader& h) {
     listed |= bit;
   }
   if (listed != h.taken) return false;
+  for (std::int16_t l : h.type_level) {
+    if (l < 0 || l > 1024) return false;
+  }
   if (h.milestone_count < 0 || h.milestone_count > static_cast<int>(kBossMilestonesMax)) return false;
   for (int k = 0; k < h.milestone_count; ++k) {
     if (h.milestone_log[k].code > 18) return false;
@@ -534,6 +537,7 @@ bool read_boss_state(Boss& boss, std::span<const std::uint8_t> bytes, std::size_
     if (s.id == 0 || part_side(s.id) == 0) return false;
     if (s.type < 0 || s.type > 6) return false;
     if (s.depth < 0 || s.depth > 10) return false;
+    if (s.level < 0 || s.level > 1024) return false;
     const std::optional<DefRef> ref = definition_of_record(boss.plan, s.id, s.kind);
     if (!ref) return false;
     s.table = ref->table;

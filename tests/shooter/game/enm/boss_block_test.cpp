@@ -199,6 +199,8 @@ TEST(BossBlock, BadBlocksAreRefusedAndLeaveTheBossAlone) {
       {"slot id 0", [](auto& b) { put32(b, kSlot0 + 24 * 3, 0); }},
       {"slot id without side", [](auto& b) { put32(b, kSlot0 + 24 * 3, 0x00000001); }},
       {"slot depth 40", [](auto& b) { put16(b, kSlot0 + 24 * 3 + 12, 40); }},
+      {"slot level 1025", [](auto& b) { put16(b, kSlot0 + 24 * 3 + 22, 1025); }},
+      {"type level negative", [](auto& b) { put16(b, 58 + 2 * 3, 0xFFFF); }},
       {"kind the plan lacks", [](auto& b) { put32(b, kSlot0 + 24 * 3 + 4, 0x2077777); }},
       {"path the plan lacks", [](auto& b) { put32(b, kSlot0 + 24 * 3, 0x40000006); }},
   };
