@@ -326,3 +326,37 @@ TEST(Aim, TurnTowardStepsAndLands) {
 
 }  // namespace
 }  // namespace qn
+
+namespace qn {
+namespace {
+
+std::string screen_text(const Actor& a) {
+  StringOut out;
+  write_transform_debug(out, a.screen);
+  return out.text();
+}
+
+// The sign of a zero in a composed matrix depends on every term of the
+// product, the translation's included.
+TEST(Update, NegativeZeroOfTheComposedTransform) {
+  struct Case {
+    float parent_x;
+    const char* child_screen;
+  };
+  const Case cases[] = {
+      {-50.0f, "Transform { m: [[1.0, 0.0, 0.0], [-0.0, 1.0, 0.0], [-40.0, 20.0, 1.0]] }"},
+      {50.0f, "Transform { m: [[1.0, 0.0, 0.0], [0.0, 1.0, 0.0], [60.0, 20.0, 1.0]] }"},
+  };
+  for (const Case& c : cases) {
+    test::World w;
+    const auto p = w.plain(c.parent_x, 20);
+    const auto k = w.child(p, 10, 0);
+    EXPECT_EQ(screen_text(w.at(p)), "Transform { m: [[1.0, 0.0, 0.0], [-0.0, 1.0, 0.0], [" +
+                                        format_debug_f32(c.parent_x) + ", 20.0, 1.0]] }");
+    update_actors(w.s);
+    EXPECT_EQ(screen_text(w.at(k)), c.child_screen) << c.parent_x;
+  }
+}
+
+}  // namespace
+}  // namespace qn
