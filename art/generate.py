@@ -822,9 +822,9 @@ def opening_logo():
     s.path('M-160 -50 L90 -50 L90 50 L-160 50 Z', fill=s.lin(-160, 0, 90, 0, [(0, '#102848', 1), (1, '#081020', 1)]))
     s.poly([(-160, -52), (92, -52), (92, -49), (-160, -49)], fill='#3ee6ff')
     s.poly([(-160, 49), (92, 49), (92, 52), (-160, 52)], fill='#3ee6ff')
-    s.text(-4, 14, 'QUENVAR', 44, fill=s.lin(0, -22, 0, 14, [(0, WHITE, 1), (1, '#9ac8f0', 1)]), font='sans-bold', anchor='middle', letter_spacing='1')
-    s.text(-4, 38, 'SHOOTING  STAGE  BATTLE', 11, fill='#7ab0e0', font='sans-bold', anchor='middle', letter_spacing='1.5')
-    s.poly([(-98, 20), (90, 20), (90, 22), (-98, 22)], fill='#3ee6ff', opacity='0.7')
+    s.text(-8, 10, 'QUENVAR', 33, fill=s.lin(0, -22, 0, 14, [(0, WHITE, 1), (1, '#9ac8f0', 1)]), font='sans-bold', anchor='middle', letter_spacing='1')
+    s.text(-8, 36, 'SHOOTING  STAGE  BATTLE', 9, fill='#7ab0e0', font='sans-bold', anchor='middle', letter_spacing='1.5')
+    s.poly([(-100, 18), (86, 18), (86, 20), (-100, 20)], fill='#3ee6ff', opacity='0.7')
     # the right part: a plus in a hexagon
     hx = [(128 + math.cos(a) * 30, math.sin(a) * 30) for a in [i * math.pi / 3 + math.pi / 6 for i in range(6)]]
     s.path(poly_d(hx) + ' ' + poly_d([(128 + (x - 128) * 0.84, y * 0.84) for x, y in hx], reverse=True), fill='#3ee6ff')

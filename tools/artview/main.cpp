@@ -18,7 +18,7 @@ using namespace qn;
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: qn-artview --out FILE [--sprite NAME] [--scale K] [--pack FILE]\n");
+  std::fprintf(stderr, "usage: qn-artview --out FILE [--sprite NAME] [--scale K] [--pack FILE] [--match TEXT]\n");
   return 2;
 }
 
@@ -87,7 +87,7 @@ RasterImage render_fit(const ArtPack& pack, uint32_t id, float scale, int margin
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out, sprite, pack_path;
+  std::string out, sprite, pack_path, match;
   float scale = 4;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
     else if (a == "--sprite") sprite = argv[++i];
     else if (a == "--scale") scale = std::strtof(argv[++i], nullptr);
     else if (a == "--pack") pack_path = argv[++i];
+    else if (a == "--match") match = argv[++i];
     else return usage();
   }
   if (out.empty() || !(scale > 0 && scale <= 64)) return usage();
@@ -130,19 +131,24 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The contact sheet: every sprite, or those whose name contains --match.
+  std::vector<uint32_t> ids;
+  for (uint32_t id = 0; id < pack.sprite_count; ++id)
+    if (match.empty() || sprite_name(pack, id).find(match) != std::string_view::npos) ids.push_back(id);
   const int tile_w = 152, tile_h = 124, cols = 14, fit = 96;
-  const int rows = int((pack.sprite_count + cols - 1) / cols);
+  const int rows = int((ids.size() + cols - 1) / cols);
   RasterImage sheet;
   sheet.width = cols * tile_w, sheet.height = std::max(rows, 1) * tile_h;
   sheet.rgba.assign(size_t(sheet.width) * sheet.height * 4, 0.0f);
-  for (uint32_t id = 0; id < pack.sprite_count; ++id) {
-    int tx = int(id % cols) * tile_w, ty = int(id / cols) * tile_h;
+  for (size_t k = 0; k < ids.size(); ++k) {
+    const uint32_t id = ids[k];
+    int tx = int(k % cols) * tile_w, ty = int(k / cols) * tile_h;
     RasterImage img = render_fit(pack, id, scale, 0, fit);
     blit_over(sheet, img, tx + (tile_w - img.width) / 2, ty + 4 + (fit - img.height) / 2);
     std::string name(sprite_name(pack, id));
     label(pack, sheet, tx + std::max(0, (tile_w - int(name.size()) * 8) / 2), ty + tile_h - 16, name);
   }
   if (!write_png(out, sheet, bg)) return 1;
-  std::printf("qn-artview: %u sprites\n", pack.sprite_count);
+  std::printf("qn-artview: %zu sprites\n", ids.size());
   return 0;
 }
