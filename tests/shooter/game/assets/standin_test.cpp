@@ -6,7 +6,9 @@
 #include <fstream>
 #include <set>
 
+#include "shooter/art/art.h"
 #include "shooter/data_import/data_file.h"
+#include "shooter/game/assets/pat_sprites.h"
 #include "shooter/game/assets/asset_set.h"
 #include "standin/identity.h"
 
@@ -139,6 +141,33 @@ TEST(Standin, ToolIsRepeatableAndItsIdentityIsTheDefault) {
   }
   fs::remove_all(a);
   fs::remove_all(b);
+}
+
+// Every pattern of the stand-in tables that has a picture is drawn by a
+// sprite of the built-in pack (the two logo halves through etc2_logo).
+TEST(Standin, EveryDrawnPatternHasItsSprite) {
+  auto set = load_from_data_bin(build_dir() / "standin" / "data.bin", fs::temp_directory_path());
+  ASSERT_TRUE(set.ok()) << set.error();
+  const Art art = load_art();
+  const PatSprites sprites = map_sheet_sprites(set->sheets, art.pack);
+  int drawn = 0;
+  for (std::size_t r = 0; r < sprites.rows.size(); ++r) {
+    for (std::size_t p = 0; p < sprites.rows[r].size(); ++p) {
+      const PatSprite& s = sprites.rows[r][p];
+      if (s.found == -1 || s.empty) continue;
+      ++drawn;
+      EXPECT_EQ(s.found, 1) << pattern_sprite_name(kSheetNames[r], static_cast<std::uint32_t>(p));
+      if (s.special) {
+        EXPECT_EQ(sprite_name_of(art.pack, s.sprite), "etc2_logo");
+      } else {
+        EXPECT_EQ(sprite_name_of(art.pack, s.sprite), pattern_sprite_name(kSheetNames[r], static_cast<std::uint32_t>(p)));
+      }
+    }
+  }
+  EXPECT_GT(drawn, 60);
+  const PatSprite* left = find_pat(sprites, 5, 1);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->overlay_found, 1u);
 }
 
 }  // namespace
