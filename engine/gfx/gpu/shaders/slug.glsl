@@ -358,7 +358,10 @@ void fs_bitmap() {
   vec2 t = v_t;
   vec2 size = vec2(textureSize(bitmap_tex, 0));
   vec2 ppt = 1.0 / max(fwidth(t), vec2(EPS16));
-  vec2 uv = (floor(t) + 0.5 + clamp((fract(t) - 0.5) * ppt, -0.5, 0.5)) / size;
+  // Sharp bilinear: the sample sits at the texel centre inside the texel and
+  // slides across a texel edge only within half a screen pixel of it.
+  vec2 seam = floor(t + 0.5);
+  vec2 uv = (seam + clamp((t - seam) * ppt, -0.5, 0.5)) / size;
   vec4 c = textureLod(bitmap_tex, uv, 0.0);
   if (count_visits != 0) {
     o_color = vec4(0.0);
