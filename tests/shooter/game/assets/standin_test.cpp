@@ -27,6 +27,12 @@ std::vector<std::uint8_t> read_all(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+fs::path fresh_dir(const char* tag) {
+  std::string t = (fs::temp_directory_path() / (std::string(tag) + "-XXXXXX")).string();
+  EXPECT_NE(::mkdtemp(t.data()), nullptr);
+  return t;
+}
+
 std::string run(const std::string& cmd) {
   std::string out;
   FILE* f = ::popen(cmd.c_str(), "r");
@@ -106,8 +112,7 @@ void check_set(const AssetSet& set) {
 
 TEST(Standin, BothFilesLoadWithEverySheetAndSound) {
   const fs::path dir = build_dir() / "standin";
-  const fs::path empty_home = fs::temp_directory_path() / "qn-standin-no-music";
-  fs::create_directories(empty_home);
+  const fs::path empty_home = fresh_dir("qn-standin-no-music");
   auto loose = load_from_data_bin(dir / "data.bin", empty_home);
   ASSERT_TRUE(loose.ok()) << loose.error();
   check_set(*loose);
@@ -115,13 +120,14 @@ TEST(Standin, BothFilesLoadWithEverySheetAndSound) {
   auto zip = load_from_zip(dir / "qn108.zip", empty_home);
   ASSERT_TRUE(zip.ok()) << zip.error();
   check_set(*zip);
+  fs::remove_all(empty_home);
 }
 
 TEST(Standin, ToolIsRepeatableAndItsIdentityIsTheDefault) {
   const fs::path tool = build_dir() / "tools" / "qn-standin";
-  const fs::path a = fs::temp_directory_path() / "qn-standin-a", b = fs::temp_directory_path() / "qn-standin-b";
-  fs::remove_all(a);
-  fs::remove_all(b);
+  // Into folders that do not exist yet: the tool makes them.
+  const fs::path base = fresh_dir("qn-standin");
+  const fs::path a = base / "a", b = base / "b";
   run(tool.string() + " " + a.string());
   run(tool.string() + " " + b.string());
   for (const char* f : {"data.bin", "qn108.zip"}) {
@@ -139,8 +145,7 @@ TEST(Standin, ToolIsRepeatableAndItsIdentityIsTheDefault) {
   if (identity_is_standin()) {
     EXPECT_TRUE(check_data_bin(read_all(a / "data.bin")));
   }
-  fs::remove_all(a);
-  fs::remove_all(b);
+  fs::remove_all(base);
 }
 
 // Every pattern of the stand-in tables that has a picture is drawn by a
