@@ -667,8 +667,9 @@ def effects():
             s.path(rrect_d(-1.6, -24, 3.2, 48, 1), fill=band(0, '#ff60d0', BLACK))
             s.path(rrect_d(-0.6, -24, 1.2, 48, 0.6), fill=band(0, WHITE, BLACK))
         else:
-            s.path(rrect_d(-half, -24, cw, 48, 0), fill=band(0, '#500a40', BLACK))
-            s.path(rrect_d(-half * 0.72, -24, cw * 0.72, 48, 0), fill=band(0, '#c01890', BLACK))
+            s.path(rrect_d(-half, -24, cw, 48, 0), fill=band(0, '#24041c', BLACK))
+            s.path(rrect_d(-half * 0.86, -24, cw * 0.86, 48, 0), fill=band(0, '#580a46', BLACK))
+            s.path(rrect_d(-half * 0.7, -24, cw * 0.7, 48, 0), fill=band(0, '#b01884', BLACK))
             s.path(rrect_d(-half * 0.46, -24, cw * 0.46, 48, 0), fill=band(0, '#ff80e0', BLACK))
             s.path(rrect_d(-half * 0.22, -24, cw * 0.22, 48, 0), fill=band(0, WHITE, BLACK))
         s.write()
