@@ -18,7 +18,7 @@ using namespace qn;
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: qn-artview --out FILE [--sprite NAME] [--scale K] [--pack FILE] [--match TEXT]\n");
+  std::fprintf(stderr, "usage: qn-artview --out FILE [--sprite NAME | --match TEXT | --mock] [--scale K] [--pack FILE]\n");
   return 2;
 }
 
@@ -84,13 +84,95 @@ RasterImage render_fit(const ArtPack& pack, uint32_t id, float scale, int margin
   return raster_sprite(pack, id, v);
 }
 
+// Draws a sprite into img at a canvas point, scaled, tinted (ARGB), over or
+// added.
+void place(const ArtPack& pack, RasterImage& img, float k, const char* name, float x, float y, float s,
+           uint32_t tint = 0xFFFFFFFF, bool additive = false) {
+  SpriteLookup l = find_sprite(pack, name);
+  if (!l.found) return;
+  const SpriteRecord& r = pack.sprite(l.index);
+  RasterView v;
+  v.scale = s * k;
+  int x0 = int(std::floor((x + r.bounds[0] * s) * k)), y0 = int(std::floor((y + r.bounds[1] * s) * k));
+  int x1 = int(std::ceil((x + r.bounds[2] * s) * k)), y1 = int(std::ceil((y + r.bounds[3] * s) * k));
+  v.width = std::max(1, x1 - x0), v.height = std::max(1, y1 - y0);
+  v.x0 = (x0 / k - x) / s, v.y0 = (y0 / k - y) / s;
+  RasterImage sp = raster_sprite(pack, l.index, v);
+  const float ta = float(tint >> 24) / 255, tc[3] = {float((tint >> 16) & 255) / 255, float((tint >> 8) & 255) / 255,
+                                                    float(tint & 255) / 255};
+  for (int j = 0; j < sp.height; ++j)
+    for (int i = 0; i < sp.width; ++i) {
+      int dx = x0 + i, dy = y0 + j;
+      if (dx < 0 || dy < 0 || dx >= img.width || dy >= img.height) continue;
+      const float* p = &sp.rgba[(size_t(j) * sp.width + i) * 4];
+      float* d = &img.rgba[(size_t(dy) * img.width + dx) * 4];
+      float c[4] = {p[0] * tc[0] * ta, p[1] * tc[1] * ta, p[2] * tc[2] * ta, p[3] * ta};
+      for (int q = 0; q < 4; ++q) d[q] = additive ? std::min(d[q] + c[q], 1.0f) : c[q] + d[q] * (1 - c[3]);
+    }
+}
+
+// A made-up battle moment for judging how the art reads together.
+RasterImage mock_battle(const ArtPack& pack, float k) {
+  RasterImage img;
+  img.width = int(640 * k), img.height = int(480 * k);
+  img.rgba.assign(size_t(img.width) * img.height * 4, 0.0f);
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      bool grid = int(x / k) % 32 == 0 || int(y / k) % 32 == 0;
+      float* d = &img.rgba[(size_t(y) * img.width + x) * 4];
+      d[0] = 0.0f, d[1] = grid ? 0.16f : 0.05f, d[2] = grid ? 0.17f : 0.06f, d[3] = 1;
+    }
+  const uint32_t boss = 0xFF00FF00;
+  place(pack, img, k, "add0_027", 250, 150, 1, 0xC0FF8800, true);
+  place(pack, img, k, "enm0_002", 250, 150, 1, boss);
+  place(pack, img, k, "enm0_004", 390, 150, 1, boss);
+  place(pack, img, k, "enm0_016", 200, 210, 1, boss);
+  place(pack, img, k, "enm0_017", 440, 210, 1, boss);
+  place(pack, img, k, "enm0_020", 250, 150, 1, boss);
+  place(pack, img, k, "enm0_001", 320, 120, 1, boss);
+  place(pack, img, k, "sys0_032", 320, 120, 1, boss);
+  place(pack, img, k, "sys0_048", 200, 240, 1);
+  place(pack, img, k, "sys0_049", 440, 240, 1);
+  place(pack, img, k, "sys0_050", 250, 195, 1);
+  place(pack, img, k, "sys0_051", 390, 195, 1);
+  place(pack, img, k, "sys0_054", 320, 200, 1);
+  for (int i = 0; i < 12; ++i) {
+    float a = float(i) / 12 * 6.2832f;
+    place(pack, img, k, "sys0_064", 320 + 90 * std::cos(a), 260 + 60 * std::sin(a), 1);
+  }
+  for (int i = 0; i < 6; ++i) place(pack, img, k, "sys0_065", 180 + 30 * i, 300 + 8 * i, 1);
+  for (int i = 0; i < 5; ++i) place(pack, img, k, "sys0_066", 470 - 10 * i, 280 + 25 * i, 1);
+  place(pack, img, k, "sys0_067", 260, 330, 1);
+  place(pack, img, k, "sys0_072", 400, 330, 1);
+  for (int i = 0; i < 8; ++i) place(pack, img, k, "add0_020", 560, 60 + 42 * i, 1, 0xFFFFFFFF, true);
+  place(pack, img, k, "add0_016", 560, 40, 1.5f, 0xFFFFFFFF, true);
+  place(pack, img, k, "add0_025", 140, 250, 1, 0xFFFFFFFF, true);
+  place(pack, img, k, "add0_025", 160, 270, 1, 0xFFFFFFFF, true);
+  place(pack, img, k, "sys0_019", 200, 250, 1);
+  place(pack, img, k, "sys0_024", 215, 236, 1);
+  place(pack, img, k, "sys0_024", 188, 262, 1);
+  place(pack, img, k, "sys0_001", 320, 420, 1);
+  place(pack, img, k, "add0_008", 320, 420, 1, 0xFFFFFFFF, true);
+  for (int i = 0; i < 3; ++i) {
+    place(pack, img, k, "sys0_002", 312 + 8 * i, 370 - 30 * i, 1, 0xFFFFFFFF, true);
+    place(pack, img, k, "sys0_002", 316 + 8 * i, 300 - 30 * i, 1, 0xFFFFFFFF, true);
+  }
+  place(pack, img, k, "add0_001", 322, 175, 0.8f, 0xFFFFFFFF, true);
+  return img;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string out, sprite, pack_path, match;
+  bool mock = false;
   float scale = 4;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--mock") {
+      mock = true;
+      continue;
+    }
     if (i + 1 >= argc) return usage();
     if (a == "--out") out = argv[++i];
     else if (a == "--sprite") sprite = argv[++i];
@@ -119,6 +201,12 @@ int main(int argc, char** argv) {
   }
   const ArtPack& pack = parsed.value();
   const float bg[3] = {0.03f, 0.08f, 0.09f};  // the arena's dark teal
+
+  if (mock) {
+    RasterImage img = mock_battle(pack, scale);
+    if (!write_png(out, img, bg)) return 1;
+    return 0;
+  }
 
   if (!sprite.empty()) {
     SpriteLookup l = find_sprite(pack, sprite);
