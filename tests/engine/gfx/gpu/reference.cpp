@@ -383,8 +383,27 @@ std::vector<uint8_t> ref_render(const ArtPack& pack, const Canvas& canvas, uint3
         segs = line_segments(shape.topology, shape.points);
       }
     }
-    for (uint32_t y = 0; y < H; ++y) {
-      for (uint32_t x = 0; x < W; ++x) {
+    // Only the pixels near the item can change: its local box (sprite bounds
+    // or shape points) in target pixels, grown by three pixels.
+    float box[4] = {1e30f, 1e30f, -1e30f, -1e30f};
+    auto grow_box = [&](float lx, float ly) {
+      auto q = c.transform.apply(lx, ly);
+      const float X = (q[0] - v.origin.x) * v.scale, Y = (q[1] - v.origin.y) * v.scale;
+      box[0] = std::min(box[0], X), box[1] = std::min(box[1], Y);
+      box[2] = std::max(box[2], X), box[3] = std::max(box[3], Y);
+    };
+    if (sprite) {
+      const float* b = pack.sprites[sprite->sprite].bounds;
+      grow_box(b[0], b[1]), grow_box(b[2], b[1]), grow_box(b[0], b[3]), grow_box(b[2], b[3]);
+    } else {
+      for (const Vec2& q : std::get<ShapeItem>(item).points) grow_box(q.x, q.y);
+    }
+    const auto lo = [](float f) { return static_cast<uint32_t>(std::max(std::floor(f) - 3, 0.0f)); };
+    const uint32_t bx0 = lo(box[0]), by0 = lo(box[1]);
+    const uint32_t bx1 = static_cast<uint32_t>(std::min(std::max(box[2] + 4, 0.0f), float(W)));
+    const uint32_t by1 = static_cast<uint32_t>(std::min(std::max(box[3] + 4, 0.0f), float(H)));
+    for (uint32_t y = by0; y < by1; ++y) {
+      for (uint32_t x = bx0; x < bx1; ++x) {
         if (c.clip == 1 && (x < v.x0 || x >= vx1 || y < v.y0 || y >= vy1)) continue;
         const P2 pixel{x + 0.5f, y + 0.5f};
         const P2 logical{v.origin.x + pixel.x / v.scale, v.origin.y + pixel.y / v.scale};

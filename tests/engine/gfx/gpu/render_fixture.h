@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+#include <vector>
 // A renderer over the test pack on the headless device.
 #include "engine/gfx/gpu/renderer.h"
 #include "tests/engine/gfx/gpu/gpu_fixture.h"
@@ -47,6 +49,9 @@ inline Diff compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b
   }
   return d;
 }
+
+// With QN_TEST_DUMP set to a folder, writes the picture there to look at.
+void dump_png(const std::string& name, uint32_t w, uint32_t h, const std::vector<uint8_t>& rgba);
 
 inline const uint8_t* pixel(const std::vector<uint8_t>& img, uint32_t w, uint32_t x, uint32_t y) {
   return img.data() + (size_t(y) * w + x) * 4;

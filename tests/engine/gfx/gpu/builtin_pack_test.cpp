@@ -1,0 +1,83 @@
+// The built-in pack drawn at 1280x720 matches the CPU reference: its contact
+// sheet, and a canvas of lines, fills, gradients and noise.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "shooter/art/art.h"
+#include "tests/engine/gfx/gpu/render_fixture.h"
+
+namespace qn {
+namespace {
+
+using namespace test;
+
+Canvas builtin_contact_sheet(const ArtPack& pack, float W, float H) {
+  Canvas c = canvas_of(W, H, 0xFF14242C);
+  const uint32_t n = pack.sprite_count;
+  const uint32_t cols = std::max(1u, static_cast<uint32_t>(std::ceil(std::sqrt(n * W / H))));
+  const uint32_t rows = (n + cols - 1) / cols;
+  const float cell = std::min(W / cols, H / std::max(rows, 1u));
+  for (uint32_t i = 0; i < n; ++i) {
+    const SpriteRecord& s = pack.sprites[i];
+    if (s.flags & SPRITE_FLAG_BITMAP) continue;  // the reference draws Slug layers only
+    const float bw = s.bounds[2] - s.bounds[0], bh = s.bounds[3] - s.bounds[1];
+    const float k = std::max(bw, bh) > 0 ? 0.85f * cell / std::max(bw, bh) : 1.0f;
+    Transform t = Transform::scaling(k, k);
+    t.m[6] = (i % cols + 0.5f) * cell - k * (s.bounds[0] + s.bounds[2]) / 2;
+    t.m[7] = (i / cols + 0.5f) * cell - k * (s.bounds[1] + s.bounds[3]) / 2;
+    c.push_sprite(i, t, 0xFFFFFFFF, BlendMode::Normal);
+  }
+  return c;
+}
+
+TEST(BuiltinPack, ContactSheetMatchesReferenceAt1280x720) {
+  QN_REQUIRE_GPU(g);
+  auto parsed = parse_art_pack(builtin_art_blob());
+  ASSERT_TRUE(parsed.ok()) << parsed.error().display();
+  const ArtPack& pack = parsed.value();
+  ASSERT_GT(pack.sprite_count, 0u);
+  Renderer r = Renderer::create(g.device, g.queue, gpu::TextureFormat::Rgba8Unorm, pack);
+  r.analytic_shapes = false;  // every sprite through Slug, as the reference draws them
+  Canvas c = builtin_contact_sheet(pack, 1280, 720);
+  auto img = read_back_frame(r, c, 1280, 720);
+  auto ref = ref_render(pack, c, 1280, 720);
+  Diff d = compare(img, ref, 1280, 3);
+  dump_png("builtin_sheet", 1280, 720, img);
+  std::printf("contact sheet: %zu channels beyond 3/255, max %d\n", d.over, d.max);
+  // A handful of pixels may differ where a walk stops on a curve that lies
+  // exactly on the pixel filter's edge; the picture as a whole agrees.
+  EXPECT_LE(d.over, img.size() / 10000) << "max " << d.max << " at " << d.at_x << "," << d.at_y;
+}
+
+TEST(BuiltinPack, LinesFillsGradientsAndNoiseAt1280x720) {
+  QN_REQUIRE_GPU(g);
+  Renderer r = make_test_renderer();
+  const TestPack& p = test_pack();
+  Canvas c = canvas_of(640, 360, 0xFF101820);
+  c.push_sprite(p.id("linear"), place(20, 20, 3), 0xFFFFFFFF, BlendMode::Normal);
+  c.push_sprite(p.id("radial"), place(130, 20, 3, 10), 0xFFFFFFFF, BlendMode::Normal);
+  c.push_sprite(p.id("combine"), place(240, 20, 3), 0xFFFFFFFF, BlendMode::Normal);
+  c.push_sprite(p.id("noise"), place(350, 20, 3), 0xFFFFFFFF, BlendMode::Normal);
+  c.push_sprite(p.id("disc"), place(540, 70, 5), 0xC0FF8040, BlendMode::Additive);
+  for (int i = 0; i < 12; ++i) {
+    const Vec2 pts[2] = {{20.0f + i * 50, 200}, {60.0f + i * 50, 340}};
+    c.push_shape(Topology::LineList, Transform::identity(), pts, 0xFF80FFC0, BlendMode::Normal);
+  }
+  const Vec2 hex[7] = {{0, -2}, {1.732051f, -1}, {1.732051f, 1}, {0, 2}, {-1.732051f, 1}, {-1.732051f, -1}, {0, -2}};
+  c.push_shape(Topology::LineStrip, place(320, 260, 30, 7), hex, 0xFFFFFFFF, BlendMode::Additive);
+  const Vec2 fan[6] = {{0, 0}, {40, -5}, {35, 30}, {0, 45}, {-30, 25}, {-25, -20}};
+  c.push_shape(Topology::TriangleFan, place(500, 260, 1.5f, -20), fan, 0xA040C0FF, BlendMode::Normal);
+  const Vec2 strip[4] = {{0, 0}, {120, 0}, {0, 16}, {120, 16}};
+  c.push_shape(Topology::TriangleStrip, place(60, 170, 1, 3), strip, 0xFFFFC000, BlendMode::Normal);
+  auto img = read_back_frame(r, c, 1280, 720);
+  auto ref = ref_render(p.pack, c, 1280, 720);
+  Diff d = compare(img, ref, 1280, 3);
+  dump_png("paints_1280", 1280, 720, img);
+  std::printf("paints canvas: %zu channels beyond 3/255, max %d\n", d.over, d.max);
+  EXPECT_LE(d.over, 3u * 6) << "max " << d.max << " at " << d.at_x << "," << d.at_y;  // joint pixels of the hexagon
+}
+
+}  // namespace
+}  // namespace qn
