@@ -105,13 +105,13 @@ struct Demo {
       if (x >= s.spawn.bounds[2]) b.start_angle = 768;
       if (x <= s.spawn.bounds[0]) b.start_angle = 256;
       // A ring of bullets every 45 steps, aimed by a random offset.
-      if (frame % 45 == 44) {
+      if (frame % 30 == 29) {
         const std::uint32_t r = lcg_rand(s.seed) & 63;
         SpawnTemplate t = s.spawn.templates[2];
         t.x = b.screen.tx();
         t.y = b.screen.ty();
-        for (std::uint32_t k = 0; k < 12; ++k) {
-          t.start_angle = static_cast<std::uint16_t>(r + k * 85);
+        for (std::uint32_t k = 0; k < 16; ++k) {
+          t.start_angle = static_cast<std::uint16_t>(r + k * 64);
           spawn_from_template(s, t);
         }
       }

@@ -73,6 +73,7 @@ TEST(Draw, DamageTintBlinksWithTheFrameCounter) {
 TEST(Draw, GroupStaysForAnActorWithKindCode) {
   World w;
   w.s.frame_counter = 100;
+  w.s.boss.announcement.steps = 50;  // a trail emitter that lives on
   auto slot = spawn_actor(w.s, 23, 0, 0, 10, 10, 0, 0, KindInit::none());
   ASSERT_TRUE(slot);
   ASSERT_EQ(*slot, 9);
