@@ -443,7 +443,8 @@ void positive_polygon(std::vector<OutlinePoint> pts, std::vector<QuadCurve>& out
 }
 
 void positive_disc(OutlinePoint c, float r, std::vector<QuadCurve>& out) {
-  for (auto& q : ellipse_path(c.x, c.y, r, r)[0].curves) out.push_back(q);
+  const std::vector<SubPath> disc = ellipse_path(c.x, c.y, r, r);
+  out.insert(out.end(), disc[0].curves.begin(), disc[0].curves.end());
 }
 
 std::vector<OutlinePoint> flatten(const SubPath& s) {
