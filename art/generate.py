@@ -293,16 +293,17 @@ def player_shot():
 
 
 def shard():
-    s = Sprite('sys0_008', note='explosion shard: a streaking sliver; gradient combined with stripes')
-    # Base ramp (combined form): alpha = body, red = how deep the stripes cut,
-    # green/blue = the grey of the colour.
-    base = s.lin(0, -12, 0, 12, [(0, '#00ffff', 1), (0.35, '#40e0e0', 1), (1, '#ffa0a0', 0.55)])
-    stripes = [(0, WHITE, 1)]
-    for k in range(7):
-        o = 0.3 + k * 0.1
-        stripes += [(o, WHITE, 1), (o + 0.02, WHITE, 0), (o + 0.06, WHITE, 0), (o + 0.08, WHITE, 1)]
-    s.el('polygon', {'points': pts([(0, -12), (2.6, -4), (1.2, 12), (-1.2, 12), (-2.6, -4)]),
-                     'fill': base, 'qn_stripe': s.lin(0, -12, 0, 12, stripes)[0:]})
+    s = Sprite('sys0_008', note='explosion shard: a hot sliver whose tail breaks into speed streaks; gradient combined with stripes')
+    # Base ramp (combined form) along the shard: alpha = body, red = how deep
+    # the stripes cut, green/blue = the grey of the colour. Solid at the tip,
+    # split into streaks toward the tail.
+    base = s.lin(0, -12, 0, 12, [(0, '#00ffff', 1), (0.3, '#10f0f0', 1), (0.7, '#c0d0d0', 0.9), (1, '#ffa0a0', 0.6)])
+    # Stripe ramp across the shard: three streaks.
+    stripes = [(0, WHITE, 0), (0.12, WHITE, 0), (0.2, WHITE, 1), (0.3, WHITE, 1), (0.38, WHITE, 0),
+               (0.44, WHITE, 0), (0.5, WHITE, 1), (0.56, WHITE, 0), (0.62, WHITE, 0), (0.7, WHITE, 1),
+               (0.8, WHITE, 1), (0.88, WHITE, 0), (1, WHITE, 0)]
+    s.el('polygon', {'points': pts([(0, -12), (2.8, -5), (2.2, 12), (-2.2, 12), (-2.8, -5)]),
+                     'fill': base, 'qn_stripe': s.lin(-2.8, 0, 2.8, 0, stripes)})
     s.write()
 
 
