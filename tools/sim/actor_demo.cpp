@@ -11,13 +11,12 @@ namespace qn {
 namespace {
 
 // Game key indices of the script that the demo reads directly (it has no
-// bindings): the arrows, Z to fire, X to slow down.
-constexpr std::uint8_t kKeyUp = 0, kKeyDown = 1, kKeyLeft = 2, kKeyRight = 3, kKeyZ = 12, kKeyX = 13;
+// bindings): the arrows, Z to fire, X to slow down, D to switch weapons.
+constexpr std::uint8_t kKeyUp = 0, kKeyDown = 1, kKeyLeft = 2, kKeyRight = 3, kKeyZ = 12, kKeyX = 13, kKeyD = 15;
 
 struct Demo {
   GameState& s;
   std::uint16_t ship = 0;
-  std::uint16_t muzzle = 0;
   std::uint16_t boss = 0;
   std::uint32_t boss_gone_at = 0;
   bool have_boss = false;
@@ -34,26 +33,11 @@ struct Demo {
   Actor& at(std::uint16_t slot) { return s.actors.at(slot); }
 
   void spawn_ship() {
-    SpawnTemplate t;
-    t.x = 320;
-    t.y = 420;
-    t.layer = 2;
-    t.team = 0x60;  // the boss's bullets can hit it
-    t.sprite = pattern(0, 1);  // the ship
-    auto slot = spawn_from_template(s, t);
+    auto slot = spawn_actor(s, -1, 0, 0, 320, 420, 2, 0, KindInit::none());
     if (!slot) return;
     ship = *slot;
     have_ship = true;
-    at(ship).debris = 17;
-    // A muzzle flash child with an animation slot.
-    SpawnTemplate m;
-    m.mode = 1;
-    m.parent = ship;
-    m.y = -8;
-    m.flags = kFlagAdditive;
-    m.layer = 11;
-    m.sprite = start_anim(pool(), &anim_muzzle_flash());
-    if (auto ms = spawn_from_template(s, m)) muzzle = *ms;
+    s.game.player = ship;
   }
 
   void spawn_boss() {
@@ -117,40 +101,27 @@ struct Demo {
       }
     }
 
-    if (have_ship) {
-      Actor& p = at(ship);
-      const bool slow = held(kKeyX);
-      int dx = 0, dy = 0;
-      if (scripted) {
-        dx = (held(kKeyRight) ? 1 : 0) - (held(kKeyLeft) ? 1 : 0);
-        dy = (held(kKeyDown) ? 1 : 0) - (held(kKeyUp) ? 1 : 0);
-      } else {
-        // Unscripted: follow the boss, weaving a little.
-        const float target = (have_boss ? at(boss).screen.tx() : 320.0f) + (((frame / 50) % 2 == 0) ? 40.0f : -40.0f);
-        dx = p.screen.tx() < target - 3.0f ? 1 : (p.screen.tx() > target + 3.0f ? -1 : 0);
-      }
-      const float speed = slow ? 2.0f : 5.0f;
-      float x = p.screen.tx() + static_cast<float>(dx) * speed;
-      float y = p.screen.ty() + static_cast<float>(dy) * speed;
-      x = x < 16.0f ? 16.0f : (x > 624.0f ? 624.0f : x);
-      y = y < 32.0f ? 32.0f : (y > 448.0f ? 448.0f : y);
-      p.screen.at(2, 0) = x;
-      p.screen.at(2, 1) = y;
-      p.flags |= kFlagMoved;
-      const bool firing = scripted ? held(kKeyZ) : true;
-      if (muzzle != 0) at(muzzle).color = firing ? 0xFFFFFFFF : 0;
-      if (firing && frame % 3 == 0) {
-        SpawnTemplate t = s.spawn.templates[0];
-        t.debris = 17;  // a small explosion where a shot hits
-        t.y = y - 4;
-        for (int k = 0; k < 2; ++k) {
-          const std::uint32_t r = lcg_rand(s.seed);
-          t.x = x + (k == 0 ? -6.0f : 6.0f);
-          t.start_angle = static_cast<std::uint16_t>(-15 + static_cast<std::int32_t>(r & 31));
-          spawn_from_template(s, t);
-        }
-      }
+    // The ship reads the battle's key words: from the script, or an
+    // autopilot that follows the boss, fires and now and then switches.
+    std::uint16_t keys = 0;
+    if (scripted) {
+      if (held(kKeyUp)) keys |= 0x1;
+      if (held(kKeyDown)) keys |= 0x2;
+      if (held(kKeyLeft)) keys |= 0x4;
+      if (held(kKeyRight)) keys |= 0x8;
+      if (held(kKeyZ)) keys |= 0x100;
+      if (held(kKeyX)) keys |= 0x200;
+      if (held(kKeyD)) keys |= 0x800;
+    } else if (have_ship) {
+      const float target = (have_boss ? at(boss).screen.tx() : 320.0f) + (((frame / 50) % 2 == 0) ? 40.0f : -40.0f);
+      const float x = at(ship).screen.tx();
+      if (x < target - 4.0f) keys |= 0x8;
+      if (x > target + 4.0f) keys |= 0x4;
+      keys |= 0x100;
+      if (frame % 400 == 399) keys |= 0x800;
     }
+    s.battle_edges = static_cast<std::uint16_t>(keys & ~s.battle_keys);
+    s.battle_keys = keys;
 
     update_actors(s);
     if (s.actors.live_count > most_live) most_live = s.actors.live_count;
@@ -161,10 +132,9 @@ struct Demo {
       boss_gone_at = frame + 60;
       ++bosses_lost;
     }
-    if (have_ship && (at(ship).flags & kFlagRemoved || at(ship).flags == 0)) {
+    if (have_ship && !s.game.player) {
       have_ship = false;
-      muzzle = 0;
-      ship_gone_at = frame + 40;
+      ship_gone_at = frame + 60;
       ++ships_lost;
     }
     if (have_boss) {
