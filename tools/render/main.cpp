@@ -57,12 +57,24 @@ Canvas busy_canvas(const ArtPack& pack) {
     seed = seed * 214013u + 2531011u;
     return (seed >> 16) & 0x7fff;
   };
-  std::vector<uint32_t> pool;
+  // Game sprites when the pack has them, else whatever has layers.
+  std::vector<uint32_t> pool, any;
   for (uint32_t i = 0; i < pack.sprite_count; ++i) {
+    if (pack.sprites[i].layer_count == 0) continue;
     std::string_view name = sprite_name(pack, i);
-    if (name.substr(0, 5) != "font/" && name.substr(0, 6) != "shape/" && pack.sprites[i].layer_count > 0)
-      pool.push_back(i);
+    any.push_back(i);
+    if (name.substr(0, 5) != "font/" && name.substr(0, 6) != "shape/") pool.push_back(i);
   }
+  if (pool.size() < 20) pool = any;
+  // A battle has a few big pieces (the boss) and many small ones (shots,
+  // bullets, sparks).
+  std::vector<uint32_t> small, big;
+  for (uint32_t id : pool) {
+    const float* b = pack.sprites[id].bounds;
+    (std::max(b[2] - b[0], b[3] - b[1]) <= 48 ? small : big).push_back(id);
+  }
+  if (small.empty()) small = pool;
+  if (big.empty()) big = pool;
   // Background grid lines.
   for (int i = 0; i <= 16; ++i) {
     const Vec2 h[2] = {{0, i * 30.0f}, {640, i * 30.0f}};
@@ -71,8 +83,10 @@ Canvas busy_canvas(const ArtPack& pack) {
     c.push_shape(Topology::LineList, Transform::identity(), v, 0xFF1A4A50u, BlendMode::Normal);
   }
   for (int i = 0; i < 300 && !pool.empty(); ++i) {
-    const uint32_t id = pool[rnd() % pool.size()];
-    Transform t = Transform::scaling(0.5f + (rnd() % 100) / 100.0f, 0.5f + (rnd() % 100) / 100.0f);
+    const bool large = i < 12;
+    const uint32_t id = large ? big[rnd() % big.size()] : small[rnd() % small.size()];
+    const float k = large ? 1.0f : 0.75f + (rnd() % 100) / 200.0f;
+    Transform t = Transform::scaling(k, k);
     rotate(t, (rnd() % 628) / 100.0f);
     t.m[6] = static_cast<float>(rnd() % 640);
     t.m[7] = static_cast<float>(rnd() % 480);
@@ -184,15 +198,19 @@ int run(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     uint64_t frames = 0;
-    double elapsed = 0;
+    double elapsed = 0, cpu_us = 0;
     do {
       render_offscreen(r, canvas, W, H);
+      cpu_us += r.stats.build_us + r.stats.upload_us + r.stats.submit_us;
+      if (std::getenv("QN_RENDER_STATS")) std::fprintf(stderr, "build %.0f upload %.0f submit %.0f\n", r.stats.build_us, r.stats.upload_us, r.stats.submit_us);
       ++frames;
       elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     } while (elapsed < bench);
-    std::printf("%ux%u: %llu frames in %.2f s, %.1f frames per second (%u items, %u instances, %u draw calls)\n", W,
-                H, static_cast<unsigned long long>(frames), elapsed, frames / elapsed, r.stats.draws,
-                r.stats.instances + static_cast<uint32_t>(r.lines.size() + r.fills.size()), r.stats.draw_calls);
+    std::printf(
+        "%ux%u: %llu frames in %.2f s, %.1f frames per second, %.0f us a frame on the CPU side (%u items, %u "
+        "instances, %u draw calls)\n",
+        W, H, static_cast<unsigned long long>(frames), elapsed, frames / elapsed, cpu_us / frames, r.stats.draws,
+        r.stats.instances + static_cast<uint32_t>(r.lines.size() + r.fills.size()), r.stats.draw_calls);
     return 0;
   }
   auto pixels = read_back_frame(r, canvas, W, H);

@@ -16,7 +16,9 @@ Instance::State::~State() {
     auto dpy = static_cast<EGLDisplay>(egl_display);
     eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (egl_context) eglDestroyContext(dpy, static_cast<EGLContext>(egl_context));
-    eglTerminate(dpy);
+    // The display stays initialised: EGL displays are shared by the whole
+    // process, and terminating one unloads the driver while it still owns
+    // allocations (which leak checkers then report as ours).
   }
 }
 
