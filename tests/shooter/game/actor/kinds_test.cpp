@@ -179,3 +179,42 @@ TEST(Player, InitMakesItsTwoChildrenAndTakesTheKeptWeapon) {
 
 }  // namespace
 }  // namespace qn
+
+namespace qn {
+namespace {
+
+int bullets(test::World& w) {
+  int n = 0;
+  for (std::uint16_t i = 9; i <= kLastSlot; ++i) n += w.at(i).flags != 0 && w.at(i).team == 0x09;
+  return n;
+}
+
+TEST(Hatch, BurstsAndRingsByTheBossesLosses) {
+  struct Case {
+    std::int32_t alive;
+    int hatches;
+    bool rings;
+  };
+  for (const Case c : {Case{10, 1, false}, Case{4, 1, true}, Case{4, 3, false}}) {
+    test::World w;
+    w.s.boss.slots.assign(128, PartSlot{});
+    w.s.boss.depth_limit = 6;
+    w.s.boss.max_depth = 4;
+    w.s.boss.parts_at_start = 10;
+    w.s.boss.parts_alive = c.alive;
+    auto h = spawn_actor(w.s, 35, 0, 0, 200, 100, 4, 0, KindInit::part_slot(5));
+    ASSERT_TRUE(h);
+    w.s.boss.hatch_count = c.hatches;
+    for (int step = 0; step < 100; ++step) update_actors(w.s);
+    // Age 60 starts a burst of 12 steps: a shot every fourth step, each
+    // with sound 17.
+    EXPECT_EQ(w.starts(17), 3u) << c.alive;
+    for (int step = 100; step < 240; ++step) update_actors(w.s);
+    const int before = bullets(w);
+    update_actors(w.s);  // age 240
+    EXPECT_EQ(bullets(w) - before, c.rings ? 16 : 0) << c.alive << " " << c.hatches;
+  }
+}
+
+}  // namespace
+}  // namespace qn
