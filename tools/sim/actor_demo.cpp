@@ -26,7 +26,6 @@ struct Demo {
   std::uint32_t ships_lost = 0;
   std::int32_t most_live = 0;
 
-  ActorPool& pool() { return s.actors; }
   Sprite pattern(std::uint8_t sheet, std::uint16_t id) {
     return find_pat(s.sheet_sprites, sheet, id) != nullptr ? Sprite::pat(sheet, id) : Sprite::null();
   }
@@ -45,7 +44,7 @@ struct Demo {
     t.x = 320;
     t.y = 120;
     t.layer = 4;
-    t.team = 0x21;  // painted, not a target itself: its ring takes the hits
+    t.team = 0x61;  // damageable, and paints its hit box
     t.hit_points = 60;
     t.sprite = pattern(1, 1);  // the boss core picture
     t.speed = 1.5f;
@@ -55,8 +54,7 @@ struct Demo {
     boss = *slot;
     have_boss = true;
     at(boss).bounded = true;
-    at(boss).debris = 17;
-    at(boss).team = 0x61;
+    at(boss).debris = 19;  // the large explosion with its pieces
     // Four parts on a ring: two damageable, two passing hits on to the boss.
     for (int i = 0; i < 4; ++i) {
       SpawnTemplate p;
