@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <string>
 
 #include "shooter/art/art.h"
+#include "vector_art/shape/outline.h"
+#include "vector_art/slug/bands.h"
 #include "tools/artview/raster.h"
 
 using namespace qn;
@@ -18,7 +21,8 @@ using namespace qn;
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: qn-artview --out FILE [--sprite NAME | --match TEXT | --mock] [--scale K] [--pack FILE]\n");
+  std::fprintf(stderr, "usage: qn-artview --out FILE [--sprite NAME | --match TEXT | --mock] [--scale K] [--pack FILE]\n"
+               "       qn-artview --bench\n");
   return 2;
 }
 
@@ -161,6 +165,45 @@ RasterImage mock_battle(const ArtPack& pack, float k) {
   return img;
 }
 
+// Times the operations the game runs on the pack: validation, name lookup,
+// and cooking dynamic shapes (shape_to_outline + build_bands) as the renderer
+// does each frame for shapes it has not cooked yet.
+template <class F>
+double ns_per_op(F&& f, int reps) {
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < reps; ++i) f();
+  auto t1 = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::nano>(t1 - t0).count() / reps;
+}
+
+int bench() {
+  std::span<const uint8_t> blob = builtin_art_blob();
+  volatile uint32_t sink = 0;
+  double parse = ns_per_op([&] { sink = sink + parse_art_pack(blob).value().sprite_count; }, 200000);
+  const ArtPack pack = parse_art_pack(blob).value();
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < pack.sprite_count; ++i) names.emplace_back(sprite_name(pack, i));
+  size_t k = 0;
+  double lookup = ns_per_op([&] { sink = sink + find_sprite(pack, names[k++ % names.size()]).index; }, 1000000);
+  std::vector<float> fan = {0, 0}, strip;
+  for (int i = 0; i <= 64; ++i) {
+    float a = float(i) / 64 * 6.2832f;
+    fan.push_back(100 * std::cos(a)), fan.push_back(100 * std::sin(a));
+  }
+  for (int i = 0; i < 100; ++i) strip.push_back(float(i) * 6), strip.push_back(30 * std::sin(float(i) * 0.3f));
+  auto cook = [&](Topology t, const std::vector<float>& p) {
+    CookTarget target;
+    Outline o = shape_to_outline(t, p.data(), p.size() / 2);
+    sink = sink + build_bands(target, o, 1.0f).hbands;
+  };
+  double fan_ns = ns_per_op([&] { cook(Topology::TriangleFan, fan); }, 5000);
+  double strip_ns = ns_per_op([&] { cook(Topology::LineStrip, strip); }, 5000);
+  std::printf("parse_art_pack: %.0f ns\nfind_sprite: %.0f ns\n", parse, lookup);
+  std::printf("cook 64-triangle fan (192 curves): %.1f us\ncook 99-segment line strip (396 edges): %.1f us\n",
+              fan_ns / 1000, strip_ns / 1000);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +212,7 @@ int main(int argc, char** argv) {
   float scale = 4;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--bench") return bench();
     if (a == "--mock") {
       mock = true;
       continue;
