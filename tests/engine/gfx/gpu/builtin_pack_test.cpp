@@ -81,3 +81,46 @@ TEST(BuiltinPack, LinesFillsGradientsAndNoiseAt1280x720) {
 
 }  // namespace
 }  // namespace qn
+
+namespace qn {
+namespace {
+
+using namespace test;
+
+TEST(BuiltinPack, LineShapesBecomeAnalytic) {
+  QN_REQUIRE_GPU(g);
+  auto parsed = parse_art_pack(builtin_art_blob());
+  ASSERT_TRUE(parsed.ok());
+  const ArtPack& pack = parsed.value();
+  Renderer r = Renderer::create(g.device, g.queue, gpu::TextureFormat::Rgba8Unorm, pack);
+  std::vector<uint32_t> registered;
+  register_analytic_shapes(pack, [&](uint32_t id, Topology t, std::span<const OutlinePoint> pts) {
+    std::vector<Vec2> v;
+    for (const auto& p : pts) v.push_back({p.x, p.y});
+    register_analytic_shape(r, id, t, v);
+    registered.push_back(id);
+  });
+  for (const char* name : {"shape/hexagon", "shape/menu_cursor", "shape/title_line", "shape/name_cursor",
+                           "shape/grid_line"}) {
+    auto f = find_sprite(pack, name);
+    if (!f.found) continue;  // the pack may still be growing
+    EXPECT_TRUE(has_analytic(r, f.index)) << name;
+  }
+  for (const char* name : {"shape/screen", "shape/backdrop"}) {
+    auto f = find_sprite(pack, name);
+    if (f.found) {
+      EXPECT_FALSE(has_analytic(r, f.index)) << name;
+    }
+  }
+  auto hex = find_sprite(pack, "shape/hexagon");
+  if (hex.found) {
+    ASSERT_TRUE(has_analytic(r, hex.index));
+    const auto& segs = r.analytic[hex.index];
+    ASSERT_EQ(segs.size(), 6u);
+    EXPECT_TRUE(segs[0].has_nbr_a);
+    EXPECT_TRUE(segs[5].has_nbr_b && segs[5].nbr_b_first);
+  }
+}
+
+}  // namespace
+}  // namespace qn

@@ -292,3 +292,49 @@ TEST(RenderCanary, BgraTargetReadsBackAsRgb) {
 
 }  // namespace
 }  // namespace qn
+
+namespace qn {
+namespace {
+
+using namespace test;
+
+TEST(RenderCanary, EmptyCanvasClearsFadesAndIsTimed) {
+  QN_REQUIRE_GPU(g);
+  Renderer r = make_test_renderer();
+  Canvas c = canvas_of(16, 16, 0x800000FF);  // the clear's alpha byte is not used
+  c.fade_color = 0x80FF0000;
+  auto img = read_back_frame(r, c, 16, 16);
+  EXPECT_TRUE(r.batches.empty());
+  EXPECT_EQ(r.stats.draw_calls, 0u);
+  const uint8_t* px = pixel(img, 16, 3, 3);
+  EXPECT_NEAR(px[0], 128, 1);
+  EXPECT_EQ(px[1], 0);
+  EXPECT_NEAR(px[2], 127, 1);
+  EXPECT_EQ(px[3], 255);
+  if (r.timer) {
+    wait_idle(r);
+    EXPECT_TRUE(r.timer->last_ms.has_value());
+  }
+  // A fade of alpha 0 leaves the clear colour.
+  c.fade_color = 0x00FF0000;
+  img = read_back_frame(r, c, 16, 16);
+  EXPECT_EQ(pixel(img, 16, 3, 3)[0], 0);
+}
+
+TEST(RenderCanary, FullWindowIsNotLetterboxed) {
+  QN_REQUIRE_GPU(g);
+  Renderer r = make_test_renderer();
+  // A 64x64 view in a 128x64 target: bars of 32 pixels left and right.
+  Canvas c = canvas_of(64, 64);
+  const Vec2 quad[4] = {{-100, -100}, {200, -100}, {-100, 200}, {200, 200}};
+  c.push_shape(Topology::TriangleStrip, Transform::identity(), quad, 0xFFFFFFFF, BlendMode::Normal);
+  auto boxed = read_back_frame(r, c, 128, 64);
+  EXPECT_EQ(pixel(boxed, 128, 5, 30)[0], 0);      // the bar stays clear
+  EXPECT_EQ(pixel(boxed, 128, 64, 30)[0], 255);
+  c.full_window = 1;
+  auto full = read_back_frame(r, c, 128, 64);
+  EXPECT_EQ(pixel(full, 128, 5, 30)[0], 255);
+}
+
+}  // namespace
+}  // namespace qn
