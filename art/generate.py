@@ -328,19 +328,19 @@ def muzzle(name, frame):
 
 def explosions():
     cols = [('#ffffff', '#fff4b0', '#ffd040'), ('#fffbe0', '#ffd040', '#ff9a20'), ('#ffe070', '#ff9a20', '#e85010'),
-            ('#ffb040', '#f06010', '#a82008'), ('#f07018', '#b02808', '#601008'), ('#a83010', '#601008', '#301010')]
+            ('#ffb040', '#f06010', '#a82008'), ('#f07018', '#b02808', '#601008'), ('#c04018', '#782010', '#401410')]
     for k in range(6):
         name = 'sys0_%03d' % (16 + k)
         cw = CELLS[name][0]
         r = cw / 2 * 0.94
         s = Sprite(name, note='small explosion frame %d of 6' % (k + 1))
         c0, c1, c2 = cols[k]
-        fade = [1, 1, 0.95, 0.9, 0.75, 0.55][k]
+        fade = [1, 1, 0.95, 0.85, 0.65, 0.42][k]
         # outer billow
-        s.path(blob_d(0, 0, r * 0.86, 9, 0.12, 100 + k), fill=s.rad(0, 0, r, [(0, c1, fade), (0.7, c2, fade), (1, c2, fade * 0.6)]))
+        s.path(blob_d(0, 0, r * (0.8 + 0.02 * k), 9, 0.08 + 0.02 * k, 100), fill=s.rad(0, 0, r, [(0, c1, fade), (0.7, c2, fade), (1, c2, fade * 0.6)]))
         # inner billows, lighter, thinning as the fire burns out
         if k < 5:
-            s.path(blob_d(-r * 0.12, -r * 0.1, r * (0.62 - 0.06 * k), 7, 0.18, 200 + k),
+            s.path(blob_d(-r * 0.12, -r * 0.1, r * (0.62 - 0.06 * k), 7, 0.18, 200),
                    fill=s.rad(0, -r * 0.1, r * 0.7, [(0, c0, fade), (1, c1, fade * 0.9)]))
         if k < 3:
             s.circle(0, 0, r * (0.34 - 0.08 * k), fill=s.rad(0, 0, r * 0.34, [(0, WHITE, 1), (1, c0, 0.9)]))
@@ -349,7 +349,7 @@ def explosions():
             s.path(ring_d(0, 0, r, r * (0.9 + 0.04 * k)), fill=WHITE, opacity=f(0.8 - 0.35 * k))
         # smoke holes of the late frames
         if k >= 3:
-            rnd = random.Random(300 + k)
+            rnd = random.Random(300)
             for j in range(k - 1):
                 a = rnd.random() * 2 * math.pi
                 d = r * (0.3 + 0.4 * rnd.random())
