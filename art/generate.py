@@ -810,7 +810,9 @@ def character():
     s.circle(X(-19), 10, 3.2, fill='#e8f0f8')
     s.circle(X(20), 9, 3.2, fill='#e8f0f8')
     # helmet with visor; hair streaming behind
-    s.path('M%s -36 Q%s -46 %s -30 Q%s -24 %s -20 Z' % (f(X(4)), f(X(26)), f(X(24)), f(X(20)), f(X(12))), fill='#ff9a40')
+    # scarf streaming from the neck
+    s.path('M%s -26 Q%s -31 %s -27 Q%s -24 %s -17 Q%s -21 %s -21 Z' % (f(X(-7)), f(X(12)), f(X(26)), f(X(19)), f(X(25)), f(X(12)), f(X(-6))),
+           fill=s.lin(X(-7), -26, X(26), -18, [(0, '#ffb060', 1), (1, '#e05a10', 1)]))
     s.circle(X(0), -36, 12, fill=s.rad(X(-4), -40, 14, [(0, WHITE, 1), (0.6, '#d8e4f4', 1), (1, '#7890b8', 1)]))
     s.path('M%s -38 Q%s -44 %s -38 Q%s -29 %s -29 Q%s -29 %s -38 Z' % (f(X(-9)), f(X(0)), f(X(9)), f(X(8)), f(X(0)), f(X(-8)), f(X(-9))),
            fill=s.lin(X(-9), -42, X(9), -29, [(0, '#6ef0ff', 1), (1, '#0a3a70', 1)]))
