@@ -124,49 +124,59 @@ LayerGeometry build_bands(CookTarget& target, const Outline& outline, float half
   g.band_scale[0] = float(g.vbands) / ex;
   g.band_scale[1] = float(g.hbands) / ey;
 
-  // Band lists: horizontal bands first, then vertical ones.
-  std::vector<std::vector<uint32_t>> lists(g.hbands + g.vbands);
+  // Band lists, horizontal bands first, then vertical ones, in one flat
+  // array: count each band's members, then place them in input order.
+  const uint32_t nb = g.hbands + g.vbands;
+  std::vector<uint32_t> range(size_t(n) * 4);  // per record: h lo, h hi, v lo, v hi (hi < lo: none)
+  std::vector<uint32_t> count(nb + 1, 0);
   for (uint32_t k = 0; k < n; ++k) {
     const CurveRecord& r = recs[k];
+    uint32_t* q = &range[size_t(k) * 4];
+    q[0] = 1, q[1] = 0, q[2] = 1, q[3] = 0;
     if (!all_equal(r.p1.y, r.p2.y, r.p3.y)) {
-      uint32_t lo = band_index(r.box[1] - 1, g.bbox[1], g.band_scale[1], g.hbands);
-      uint32_t hi = band_index(r.box[3] + 1, g.bbox[1], g.band_scale[1], g.hbands);
-      for (uint32_t b = lo; b <= hi; ++b) lists[b].push_back(k);
+      q[0] = band_index(r.box[1] - 1, g.bbox[1], g.band_scale[1], g.hbands);
+      q[1] = band_index(r.box[3] + 1, g.bbox[1], g.band_scale[1], g.hbands);
+      for (uint32_t b = q[0]; b <= q[1]; ++b) ++count[b];
     }
     if (!all_equal(r.p1.x, r.p2.x, r.p3.x)) {
-      uint32_t lo = band_index(r.box[0] - 1, g.bbox[0], g.band_scale[0], g.vbands);
-      uint32_t hi = band_index(r.box[2] + 1, g.bbox[0], g.band_scale[0], g.vbands);
-      for (uint32_t b = lo; b <= hi; ++b) lists[g.hbands + b].push_back(k);
+      q[2] = band_index(r.box[0] - 1, g.bbox[0], g.band_scale[0], g.vbands);
+      q[3] = band_index(r.box[2] + 1, g.bbox[0], g.band_scale[0], g.vbands);
+      for (uint32_t b = q[2]; b <= q[3]; ++b) ++count[g.hbands + b];
     }
   }
+  std::vector<uint32_t> start(nb + 1, 0);
+  for (uint32_t b = 0; b < nb; ++b) start[b + 1] = start[b] + count[b];
+  std::vector<uint32_t> members(start[nb]);
+  std::vector<uint32_t> fill_at(start.begin(), start.end() - 1);
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t* q = &range[size_t(k) * 4];
+    for (uint32_t b = q[0]; b <= q[1]; ++b) members[fill_at[b]++] = k;
+    for (uint32_t b = q[2]; b <= q[3]; ++b) members[fill_at[g.hbands + b]++] = k;
+  }
 
-  // First list: box max (x for horizontal, y for vertical) largest first;
-  // second list (fills): box min smallest first. Both stable.
-  std::vector<std::vector<uint32_t>> second(lists.size());
-  for (size_t b = 0; b < lists.size(); ++b) {
+  // Headers, then each band's first list (box max, largest first) and, for
+  // fills, its second list (box min, smallest first). Both sorts are stable.
+  g.band_base = target.band_base + uint32_t(target.bands.size());
+  uint32_t first = g.band_base + nb;
+  for (uint32_t b = 0; b < nb; ++b) {
+    target.bands.push_back(BandTexel{count[b], first});
+    first += fill ? 2 * count[b] : count[b];
+  }
+  std::vector<uint32_t> second;
+  for (uint32_t b = 0; b < nb; ++b) {
     const int axis = b < g.hbands ? 0 : 1;
-    std::stable_sort(lists[b].begin(), lists[b].end(), [&](uint32_t i, uint32_t j) {
+    auto lo = members.begin() + start[b], hi = members.begin() + start[b + 1];
+    std::stable_sort(lo, hi, [&](uint32_t i, uint32_t j) {
       return total_order_key(recs[i].box[2 + axis]) > total_order_key(recs[j].box[2 + axis]);
     });
+    for (auto it = lo; it != hi; ++it) target.bands.push_back(BandTexel{recs[*it].ci, 0});
     if (fill) {
-      second[b] = lists[b];
-      std::stable_sort(second[b].begin(), second[b].end(), [&](uint32_t i, uint32_t j) {
+      second.assign(lo, hi);
+      std::stable_sort(second.begin(), second.end(), [&](uint32_t i, uint32_t j) {
         return total_order_key(recs[i].box[axis]) < total_order_key(recs[j].box[axis]);
       });
+      for (uint32_t k : second) target.bands.push_back(BandTexel{recs[k].ci, 0});
     }
-  }
-
-  g.band_base = target.band_base + uint32_t(target.bands.size());
-  uint32_t first = g.band_base + g.hbands + g.vbands;
-  for (const auto& l : lists) {
-    const uint32_t count = uint32_t(l.size());
-    target.bands.push_back(BandTexel{count, first});
-    first += fill ? 2 * count : count;
-  }
-  for (size_t b = 0; b < lists.size(); ++b) {
-    for (uint32_t k : lists[b]) target.bands.push_back(BandTexel{recs[k].ci, 0});
-    if (fill)
-      for (uint32_t k : second[b]) target.bands.push_back(BandTexel{recs[k].ci, 0});
   }
   return g;
 }
