@@ -1,10 +1,12 @@
 #include "tools/sim/actor_demo.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "shooter/game/actor/actors.h"
+#include "shooter/game/hashlog/hash_log.h"
 #include "shooter/game/task/game_state.h"
 
 namespace qn {
@@ -150,14 +152,30 @@ struct Demo {
 
 }  // namespace
 
-void run_actor_demo(GameState& state, std::uint32_t frames, std::span<const ScriptEntry> script) {
+void run_actor_demo(GameState& state, std::uint32_t frames, std::span<const ScriptEntry> script,
+                    bool bench) {
+  using Clock = std::chrono::steady_clock;
   Demo demo{state};
+  Clock::duration step_time{}, hash_time{};
+  std::uint64_t checksum = 0;
   for (std::uint32_t frame = 0; frame < frames; ++frame) {
+    const auto t0 = Clock::now();
     demo.step(frame, script);
     state.canvas.clear();
     draw_actors(state);
+    const auto t1 = Clock::now();
     if (state.frame_hook) state.frame_hook(state);
+    if (bench) checksum ^= state_hash(state);
+    const auto t2 = Clock::now();
+    step_time += t1 - t0;
+    hash_time += t2 - t1;
     state.frame_counter += 1;
+  }
+  if (bench && frames != 0) {
+    const double us_step = std::chrono::duration<double, std::micro>(step_time).count() / frames;
+    const double us_hash = std::chrono::duration<double, std::micro>(hash_time).count() / frames;
+    std::printf("bench: %u steps, update and draw %.1f us a step, state hash %.1f us a step (%016llx)\n", frames,
+                us_step, us_hash, static_cast<unsigned long long>(checksum));
   }
   std::printf("actor demo: %u steps, %d live at the end (%d at most), boss destroyed %u times, ship lost %u times\n",
               frames, state.actors.live_count, demo.most_live, demo.bosses_lost, demo.ships_lost);

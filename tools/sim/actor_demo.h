@@ -11,7 +11,9 @@ namespace qn {
 
 struct GameState;
 
-// Runs `frames` steps: script keys, update, draw, the per-step hook.
-void run_actor_demo(GameState& state, std::uint32_t frames, std::span<const ScriptEntry> script);
+// Runs `frames` steps: script keys, update, draw, the per-step hook. With
+// `bench`, prints the mean time of a step and of the state hash.
+void run_actor_demo(GameState& state, std::uint32_t frames, std::span<const ScriptEntry> script,
+                    bool bench = false);
 
 }  // namespace qn

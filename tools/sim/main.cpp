@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: qn-sim --data FILE [--frames N] [--script FRAME[-LAST]:KEY,...] [--seed N]\n"
-    "              [--hash-log FILE] [--actor-demo] [--boss-growth STAGES]\n";
+    "              [--hash-log FILE] [--actor-demo] [--bench] [--boss-growth STAGES]\n";
 
 struct SimOptions {
   std::string data;
@@ -30,6 +30,7 @@ struct SimOptions {
   std::optional<std::uint32_t> seed;
   std::optional<std::string> hash_log;
   bool actor_demo = false;
+  bool bench = false;
   std::optional<int> boss_growth;
 };
 
@@ -51,6 +52,10 @@ std::optional<SimOptions> parse(int argc, char** argv) {
     };
     if (arg == "--actor-demo") {
       o.actor_demo = true;
+      continue;
+    }
+    if (arg == "--bench") {
+      o.bench = true;
       continue;
     }
     const auto v = value();
@@ -121,6 +126,6 @@ int main(int argc, char** argv) {
     std::fputs("ERROR: only --actor-demo can run until the battle scene exists\n", stderr);
     return 1;
   }
-  qn::run_actor_demo(*state, o.frames, o.script);
+  qn::run_actor_demo(*state, o.frames, o.script, o.bench);
   return 0;
 }
