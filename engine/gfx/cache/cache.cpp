@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "engine/core/log.h"
 
 namespace qn {
 
@@ -17,6 +20,7 @@ gpu::BindGroupLayout page_bind_group_layout(const gpu::Device& device) {
 
 SpriteCache SpriteCache::create(const gpu::Device& device, const gpu::BindGroupLayout& page_layout) {
   SpriteCache c;
+  c.device = device;
   c.page_layout = page_layout;
   gpu::SamplerDescriptor sd;
   sd.label = "sprite cache";
@@ -29,14 +33,121 @@ SpriteCache SpriteCache::create(const gpu::Device& device, const gpu::BindGroupL
   return c;
 }
 
-void SpriteCache::clear() {
-  entry_count = 0;
-}
-
 int32_t cache_bucket(float s) {
   const float v = std::log(s) / 0.22314355f - 0.001f;
   if (std::isnan(v)) return 0;
   return static_cast<int32_t>(std::clamp(std::ceil(v), -64.0f, 64.0f));
+}
+
+float bucket_scale(int32_t bucket) { return static_cast<float>(std::pow(1.25, bucket)); }
+
+std::optional<size_t> best_shelf(const CachePage& page, uint32_t w, uint32_t hr, uint32_t side) {
+  std::optional<size_t> best;
+  for (size_t i = 0; i < page.shelves.size(); ++i) {
+    const Shelf& s = page.shelves[i];
+    if (s.height < hr || s.height > hr + hr / 4 + 8 || side - s.used < w) continue;
+    if (!best || s.height < page.shelves[*best].height) best = i;
+  }
+  return best;
+}
+
+std::optional<std::pair<uint32_t, uint32_t>> shelf_pack(CachePage& page, uint32_t w, uint32_t h, uint32_t side) {
+  if (w > side || h > side) return std::nullopt;
+  const uint32_t hr = (h + 7) / 8 * 8;
+  if (auto i = best_shelf(page, w, hr, side)) {
+    Shelf& s = page.shelves[*i];
+    const std::pair<uint32_t, uint32_t> at{s.used, s.y};
+    s.used += w;
+    return at;
+  }
+  if (uint64_t(page.next_free_row) + hr > side) return std::nullopt;
+  page.shelves.push_back(Shelf{page.next_free_row, hr, w});
+  const uint32_t y = page.next_free_row;
+  page.next_free_row += hr;
+  return std::make_pair(0u, y);
+}
+
+std::optional<CacheEntry> SpriteCache::lookup(const CacheKey& key) {
+  auto it = map.find(key);
+  if (it == map.end()) return std::nullopt;
+  pages[it->second.page].stamp = frame_counter;
+  return it->second;
+}
+
+std::optional<CacheEntry> SpriteCache::allocate(const CacheKey& key, const float bounds[4]) {
+  const float c = bucket_scale(key.bucket);
+  const float bw = std::max(bounds[2] - bounds[0], 0.0f), bh = std::max(bounds[3] - bounds[1], 0.0f);
+  const double wd = std::ceil(static_cast<double>(c * bw)) + 6, hd = std::ceil(static_cast<double>(c * bh)) + 6;
+  if (!(wd <= page_side / 2) || !(hd <= page_side / 2)) return std::nullopt;
+  const uint32_t width = static_cast<uint32_t>(wd), height = static_cast<uint32_t>(hd);
+  std::optional<std::pair<uint32_t, uint32_t>> at;
+  size_t page = 0;
+  for (; page < pages.size() && !at; ++page) at = shelf_pack(pages[page], width, height, page_side);
+  if (at) {
+    page -= 1;
+  } else if (pages.size() < page_budget) {
+    log_lifecycle("sprite cache: page " + std::to_string(pages.size() + 1) + " of at most " +
+                  std::to_string(page_budget) + ", " + std::to_string(page_side) + "x" + std::to_string(page_side) +
+                  " Rgba8Unorm (device max 2D texture " + std::to_string(device.limits().max_texture_dimension_2d) +
+                  ")");
+    CachePage p;
+    gpu::TextureDescriptor td;
+    td.label = "sprite cache page";
+    td.size = {page_side, page_side, 1};
+    td.format = gpu::TextureFormat::Rgba8Unorm;
+    td.usage = gpu::TextureUsage::TEXTURE_BINDING | gpu::TextureUsage::RENDER_ATTACHMENT;
+    p.texture = device.create_texture(td);
+    p.view = p.texture.create_view();
+    gpu::BindGroupDescriptor gd;
+    gd.label = "sprite cache page";
+    gd.layout = page_layout;
+    gd.entries = {{0, {}, p.view, {}}, {1, {}, {}, sampler}};
+    p.bind_group = device.create_bind_group(gd);
+    pages.push_back(std::move(p));
+    page = pages.size() - 1;
+    at = shelf_pack(pages[page], width, height, page_side);
+  } else {
+    std::optional<size_t> victim;
+    for (size_t i = 0; i < pages.size(); ++i)
+      if (pages[i].stamp < frame_counter && (!victim || pages[i].stamp < pages[*victim].stamp)) victim = i;
+    if (!victim) return std::nullopt;
+    CachePage& v = pages[*victim];
+    for (const CacheKey& k : v.keys) map.erase(k);
+    v.keys.clear();
+    v.shelves.clear();
+    v.next_free_row = 0;
+    evictions += 1;
+    page = *victim;
+    at = shelf_pack(v, width, height, page_side);
+  }
+  if (!at) return std::nullopt;
+  pages[page].stamp = frame_counter;
+  CacheEntry e;
+  e.x = at->first;
+  e.y = at->second;
+  e.width = width;
+  e.height = height;
+  e.page = page;
+  e.origin[0] = bounds[0] - 3 / c;
+  e.origin[1] = bounds[1] - 3 / c;
+  e.scale = c;
+  pages[page].keys.push_back(key);
+  map[key] = e;
+  return e;
+}
+
+void SpriteCache::set_rows_done(const CacheKey& key, uint32_t rows) {
+  auto it = map.find(key);
+  if (it != map.end()) it->second.rows_done = rows;
+}
+
+void SpriteCache::clear() {
+  map.clear();
+  for (auto& p : pages) {
+    p.shelves.clear();
+    p.next_free_row = 0;
+    p.keys.clear();
+  }
 }
 
 }  // namespace qn

@@ -1,20 +1,38 @@
 #pragma once
-// The sprite cache: images of costly sprites kept in atlas pages and drawn as
-// textured quads. Only its interface and the page geometry are here so far:
-// the cache is made switched off and every sprite draws with Slug.
+// The sprite cache: images of costly sprites rasterized by the Slug pipeline
+// into square atlas pages at a quantized scale and drawn as textured quads.
+// Entries fill a band of rows at a time within a per-frame budget; pages are
+// recycled least recently used first.
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/gfx/gpu/gpu.h"
 #include "engine/gfx/gpu/records.h"
 
 namespace qn {
 
+struct CacheKey {
+  uint32_t sprite = 0;
+  int32_t bucket = 0;  // scale 1.25^bucket page texels per local unit
+  friend bool operator==(const CacheKey&, const CacheKey&) = default;
+};
+
+struct CacheKeyHash {
+  size_t operator()(const CacheKey& k) const {
+    return std::hash<uint64_t>()(uint64_t(k.sprite) << 32 | static_cast<uint32_t>(k.bucket));
+  }
+};
+
 struct CacheEntry {
-  uint32_t x = 0, y = 0, width = 0, height = 0;
+  uint32_t x = 0, y = 0;           // page texel of the top-left corner
+  uint32_t width = 0, height = 0;  // texels, a margin of 3 on every side included
   uint64_t page = 0;
-  float origin[2] = {0, 0};
-  float scale = 1;
+  float origin[2] = {0, 0};  // local point at the top-left corner
+  float scale = 1;           // page texels per local unit
   uint32_t rows_done = 0;
 };
 
@@ -24,23 +42,43 @@ struct RasterJob {
   Instance instance{};
 };
 
-struct CachePageView {
+struct Shelf {
+  uint32_t y = 0;
+  uint32_t height = 0;  // a multiple of 8
+  uint32_t used = 0;    // where the next entry goes
+};
+
+struct CachePage {
+  std::vector<Shelf> shelves;
+  uint32_t next_free_row = 0;
+  std::vector<CacheKey> keys;
+  gpu::Texture texture;
+  gpu::TextureView view;
   gpu::BindGroup bind_group;
+  uint64_t stamp = 0;
 };
 
 struct SpriteCache {
-  bool enabled = false;
-  uint32_t page_side = 0;    // S
-  uint64_t page_budget = 0;  // pages within 64 MiB
-  uint64_t frame_counter = 0;
-  uint32_t hits = 0, rasterized = 0, deferred = 0, evictions = 0;
-  uint32_t page_count = 0, entry_count = 0;
+  bool enabled = true;
+  gpu::Device device;
   gpu::BindGroupLayout page_layout;
   gpu::Sampler sampler;
-  std::vector<CachePageView> pages;
+  uint32_t page_side = 0;    // S
+  uint64_t page_budget = 0;  // pages within 64 MiB
+  std::vector<CachePage> pages;
+  std::unordered_map<CacheKey, CacheEntry, CacheKeyHash> map;
+  uint64_t frame_counter = 0;
+  uint32_t hits = 0, rasterized = 0, deferred = 0, evictions = 0;
 
   static SpriteCache create(const gpu::Device& device, const gpu::BindGroupLayout& page_layout);
+  // A found entry stamps its page with the frame counter.
+  std::optional<CacheEntry> lookup(const CacheKey& key);
+  std::optional<CacheEntry> allocate(const CacheKey& key, const float bounds[4]);
+  void set_rows_done(const CacheKey& key, uint32_t rows);
+  // Forgets every entry and empties every page; pages and textures stay.
   void clear();
+  uint32_t page_count() const { return static_cast<uint32_t>(pages.size()); }
+  uint32_t entry_count() const { return static_cast<uint32_t>(map.size()); }
 };
 
 // The layout "sprite cache page": binding 0 a filterable float texture,
@@ -49,5 +87,10 @@ gpu::BindGroupLayout page_bind_group_layout(const gpu::Device& device);
 
 // ceil(ln s / ln 1.25 - 0.001) clamped to [-64, 64]; NaN gives 0.
 int32_t cache_bucket(float s);
+float bucket_scale(int32_t bucket);
+
+std::optional<std::pair<uint32_t, uint32_t>> shelf_pack(CachePage& page, uint32_t w, uint32_t h, uint32_t side);
+// The fullest fitting shelf for a rounded height hr and width w, or none.
+std::optional<size_t> best_shelf(const CachePage& page, uint32_t w, uint32_t hr, uint32_t side);
 
 }  // namespace qn

@@ -143,7 +143,23 @@ void build_sprite(Renderer& r, const SpriteItem& item, float s, float px) {
     b[3] = std::min(b[3], c.y1);
     if (b[0] >= b[2] || b[1] >= b[3]) return;
   }
-  // The sprite cache is not filled yet: every sprite draws with Slug.
+  if (auto e = prepare_cached(r, item.sprite, info, item.transform, px)) {
+    float q[4] = {e->origin[0] + 1 / e->scale, e->origin[1] + 1 / e->scale,
+                  e->origin[0] + (e->width - 1) / e->scale, e->origin[1] + (e->height - 1) / e->scale};
+    if (item.clip_rect) {
+      const ClipRect& c = *item.clip_rect;
+      q[0] = std::max(q[0], c.x0);
+      q[1] = std::max(q[1], c.y0);
+      q[2] = std::min(q[2], c.x1);
+      q[3] = std::min(q[3], c.y1);
+    }
+    const uint32_t layers[4] = {bits((q[0] - e->origin[0]) * e->scale + e->x),
+                                bits((q[1] - e->origin[1]) * e->scale + e->y), bits(e->scale), 0};
+    const uint32_t first = static_cast<uint32_t>(r.instances.size());
+    r.instances.push_back(quad(q, item.transform, item.color, layers));
+    add_batch(r, BatchKind::Cached, static_cast<uint16_t>(e->page), first, first + 1, item.blend, item.clip);
+    return;
+  }
   const uint32_t layers[4] = {info.first_layer, info.layer_count, info.compose, bits(1.0f)};
   push_instance(r, quad(b, item.transform, item.color, layers), BatchKind::Sprites, item);
 }
@@ -256,12 +272,17 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
       build_shape(r, std::get<ShapeItem>(item), s, fv.px);
     }
   }
+  // The raster jobs, by page (stable), after the frame's own instances.
+  std::stable_sort(r.raster_jobs.begin(), r.raster_jobs.end(),
+                   [](const RasterJob& a, const RasterJob& b) { return a.page < b.page; });
+  const uint32_t job_base = static_cast<uint32_t>(r.instances.size());
+  for (const RasterJob& j : r.raster_jobs) r.instances.push_back(j.instance);
   r.stats.hits = cache.hits;
   r.stats.rasterized = cache.rasterized;
   r.stats.deferred = cache.deferred;
   r.stats.evictions = cache.evictions;
-  r.stats.pages = cache.page_count;
-  r.stats.entries = cache.entry_count;
+  r.stats.pages = cache.page_count();
+  r.stats.entries = cache.entry_count();
   const auto t6 = Clock::now();
   r.stats.build_us = micros(t0, t6);
 
@@ -301,17 +322,38 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
   const auto t7 = Clock::now();
   r.stats.upload_us = micros(t6, t7);
 
-  // 8. and 9. The "frame" pass (no raster passes while the cache is unfilled).
+  // 8. The sprite cache raster passes, one per run of jobs on one page.
   CommandEncoder enc = r.device.create_command_encoder("frame");
+  const bool timed = r.timer && r.timer->pending;
+  const uint64_t instance_offset = uint64_t(r.instance_capacity) * r.region * sizeof(Instance);
+  for (size_t i = 0; i < r.raster_jobs.size();) {
+    size_t j = i;
+    while (j < r.raster_jobs.size() && r.raster_jobs[j].page == r.raster_jobs[i].page) ++j;
+    QN_CHECK(r.raster_jobs[i].page < cache.pages.size(), "raster job page out of range");
+    RenderPassDescriptor rd;
+    rd.label = "sprite cache";
+    rd.view = cache.pages[r.raster_jobs[i].page].view;
+    rd.load = LoadOp::Load;
+    if (timed && i == 0) rd.timestamp_writes = RenderPassTimestampWrites{r.timer->query_set, 2 * r.timer->slot, {}};
+    RenderPass raster = enc.begin_render_pass(rd);
+    raster.set_pipeline(r.raster_pipeline);
+    raster.set_bind_group(0, r.cache_group);
+    raster.set_vertex_buffer(0, r.instance_buffer, instance_offset);
+    raster.draw(4, static_cast<uint32_t>(j - i), 0, job_base + static_cast<uint32_t>(i));
+    raster.end();
+    r.stats.draw_calls += 1;
+    i = j;
+  }
+  // 9. The "frame" pass.
   RenderPassDescriptor rp;
   rp.label = "frame";
   rp.view = target;
   rp.load = LoadOp::Clear;
   const uint32_t cc = canvas.clear_color;
   rp.clear_value = {((cc >> 16) & 255) / 255.0, ((cc >> 8) & 255) / 255.0, (cc & 255) / 255.0, 1.0};
-  const bool timed = r.timer && r.timer->pending;
   if (timed) {
-    rp.timestamp_writes = RenderPassTimestampWrites{r.timer->query_set, 2 * r.timer->slot, 2 * r.timer->slot + 1};
+    rp.timestamp_writes = RenderPassTimestampWrites{r.timer->query_set, std::nullopt, 2 * r.timer->slot + 1};
+    if (r.raster_jobs.empty()) rp.timestamp_writes->beginning_of_pass_write_index = 2 * r.timer->slot;
   }
   RenderPass pass = enc.begin_render_pass(rp);
   pass.set_bind_group(0, r.slug_group);

@@ -249,9 +249,8 @@ Renderer Renderer::create_counting(const Device& device, const Queue& queue, con
 void set_sprite_cache(Renderer& r, bool on) {
   r.sprite_cache.enabled = on;
   if (!on) {
-    r.sprite_cache.clear();
-    r.sprite_cache.pages.clear();
-    r.sprite_cache.page_count = 0;
+    r.sprite_cache.map.clear();
+    r.sprite_cache.pages.clear();  // their textures go with them
   }
 }
 

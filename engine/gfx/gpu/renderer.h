@@ -159,6 +159,10 @@ void write_rows(const gpu::Queue& queue, const gpu::Texture& texture, uint32_t f
                 std::span<const uint8_t> bytes);
 
 void set_sprite_cache(Renderer& r, bool on);
+// The cache's answer for one Slug sprite draw: an entry to draw from, or
+// none (draw with Slug); may push a raster job.
+std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const SpriteInfo& info, const Transform& t,
+                                         float px);
 
 // Tables of the sprite and layer records (built once at construction).
 LayerCost layer_cost(const LayerRecord& layer, std::span<const uint8_t> band_image);

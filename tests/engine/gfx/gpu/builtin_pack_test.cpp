@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "shooter/art/art.h"
 #include "tests/engine/gfx/gpu/render_fixture.h"
@@ -40,6 +43,7 @@ TEST(BuiltinPack, ContactSheetMatchesReferenceAt1280x720) {
   ASSERT_GT(pack.sprite_count, 0u);
   Renderer r = Renderer::create(g.device, g.queue, gpu::TextureFormat::Rgba8Unorm, pack);
   r.analytic_shapes = false;  // every sprite through Slug, as the reference draws them
+  set_sprite_cache(r, false);
   Canvas c = builtin_contact_sheet(pack, 1280, 720);
   auto img = read_back_frame(r, c, 1280, 720);
   auto ref = ref_render(pack, c, 1280, 720);
@@ -49,6 +53,50 @@ TEST(BuiltinPack, ContactSheetMatchesReferenceAt1280x720) {
   // A handful of pixels may differ where a walk stops on a curve that lies
   // exactly on the pixel filter's edge; the picture as a whole agrees.
   EXPECT_LE(d.over, img.size() / 10000) << "max " << d.max << " at " << d.at_x << "," << d.at_y;
+}
+
+// Cached sprites, once their entries are complete, look like the Slug ones:
+// the page holds the sprite at twice the screen resolution or more and the
+// cached draw box-filters it.
+TEST(BuiltinPack, CachedSpritesMatchSlugSprites) {
+  QN_REQUIRE_GPU(g);
+  auto parsed = parse_art_pack(builtin_art_blob());
+  ASSERT_TRUE(parsed.ok());
+  const ArtPack& pack = parsed.value();
+  Renderer slug = Renderer::create(g.device, g.queue, gpu::TextureFormat::Rgba8Unorm, pack);
+  set_sprite_cache(slug, false);
+  Renderer cached = Renderer::create(g.device, g.queue, gpu::TextureFormat::Rgba8Unorm, pack);
+  Canvas c = builtin_contact_sheet(pack, 1280, 720);
+  auto want = read_back_frame(slug, c, 1280, 720);
+  std::vector<uint8_t> got;
+  int frames = 0;
+  do {
+    got = read_back_frame(cached, c, 1280, 720);
+  } while ((cached.stats.deferred > 0 || cached.stats.rasterized > 0) && ++frames < 64);
+  ASSERT_GT(cached.stats.hits, 0u);
+  EXPECT_EQ(cached.stats.deferred, 0u);
+  dump_png("builtin_sheet_cached", 1280, 720, got);
+  double sum = 0;
+  for (size_t i = 0; i < got.size(); ++i) sum += std::abs(int(got[i]) - int(want[i]));
+  Diff d = compare(got, want, 1280, 48);
+  std::printf("cached sheet after %d frames: %u hits, mean difference %.3f, max %d at %u,%u\n", frames,
+              cached.stats.hits, sum / got.size(), d.max, d.at_x, d.at_y);
+  if (std::getenv("QN_TEST_DUMP")) {
+    // The neighbourhood of the largest difference, 6x, cached left, Slug right.
+    const int R = 40, K = 6;
+    std::vector<uint8_t> crop(size_t(2 * R * K * 2) * (2 * R * K) * 4, 0);
+    const uint32_t CW = 2 * R * K * 2;
+    for (int y = 0; y < 2 * R * K; ++y)
+      for (int x = 0; x < int(CW); ++x) {
+        const bool right = x >= 2 * R * K;
+        const int sx = std::clamp(int(d.at_x) - R + (right ? x - 2 * R * K : x) / K, 0, 1279);
+        const int sy = std::clamp(int(d.at_y) - R + y / K, 0, 719);
+        std::memcpy(&crop[(size_t(y) * CW + x) * 4], pixel(right ? want : got, 1280, sx, sy), 4);
+      }
+    dump_png("cached_crop", CW, 2 * R * K, crop);
+  }
+  EXPECT_LE(sum / got.size(), 0.5);
+  EXPECT_LE(d.over, got.size() / 2000);
 }
 
 TEST(BuiltinPack, LinesFillsGradientsAndNoiseAt1280x720) {

@@ -467,3 +467,107 @@ TEST(RendererTimer, BusySlotSkipsTiming) {
 
 }  // namespace
 }  // namespace qn
+
+namespace qn {
+namespace {
+
+using namespace test;
+
+TEST(SpriteCachePages, SideAndBudgetFollowTheDevice) {
+  QN_REQUIRE_GPU(g);
+  struct Case {
+    uint32_t limit, side, budget;
+  } cases[] = {{g.adapter.limits().max_texture_dimension_2d, 2048, 4}, {1024, 1024, 16}};
+  for (const Case& c : cases) {
+    gpu::DeviceDescriptor dd;
+    dd.required_limits.max_texture_dimension_2d = c.limit;
+    auto dq = g.adapter.request_device(dd);
+    ASSERT_TRUE(dq.ok());
+    SpriteCache cache = SpriteCache::create(dq->first, page_bind_group_layout(dq->first));
+    EXPECT_EQ(cache.page_side, c.side);
+    EXPECT_EQ(cache.page_budget, c.budget);
+    EXPECT_TRUE(cache.enabled);
+  }
+}
+
+// An entry of 500 rows whose rows cost 100,000 visits, alone in its frames:
+// 240 rows, 240 rows, then the last 20 and a hit.
+TEST(SpriteCachePages, EntriesFillProgressively) {
+  QN_REQUIRE_GPU(g);
+  Renderer r = make_test_renderer();
+  SpriteInfo info;
+  info.bounds[2] = 99.9f;   // ceil(2.44140625 x 99.9) + 6 = 250 texels
+  info.bounds[3] = 202.3f;  // 494 + 6 = 500 rows
+  info.cost = 400;          // 400 x 250 = 100,000 a row
+  info.cacheable = true;
+  info.layer_count = 1;
+  const uint32_t want_rows[3] = {240, 480, 500};
+  for (int frame = 0; frame < 3; ++frame) {
+    r.raster_budget = 2.4e7;
+    r.raster_jobs.clear();
+    r.sprite_cache.frame_counter += 1;
+    r.sprite_cache.hits = r.sprite_cache.deferred = r.sprite_cache.rasterized = 0;
+    auto e = prepare_cached(r, 0, info, Transform::identity(), 1.0f);
+    ASSERT_EQ(r.raster_jobs.size(), 1u);
+    const auto& entry = r.sprite_cache.map.at(CacheKey{0, 4});
+    EXPECT_EQ(entry.width, 250u);
+    EXPECT_EQ(entry.height, 500u);
+    EXPECT_EQ(entry.rows_done, want_rows[frame]);
+    EXPECT_EQ(e.has_value(), frame == 2);
+    EXPECT_EQ(r.sprite_cache.hits, frame == 2 ? 1u : 0u);
+    EXPECT_EQ(r.sprite_cache.deferred, frame == 2 ? 0u : 1u);
+  }
+  // A costly row still gets 16 rows as the frame's first job, none after.
+  info.cost = 7000;  // 1.75e6 a row
+  r.raster_budget = 2.4e7;
+  r.raster_jobs.clear();
+  r.sprite_cache.frame_counter += 1;
+  (void)prepare_cached(r, 1, info, Transform::identity(), 1.0f);
+  EXPECT_EQ(r.sprite_cache.map.at(CacheKey{1, 4}).rows_done, 16u);
+  r.raster_budget = 0;
+  r.sprite_cache.deferred = 0;
+  (void)prepare_cached(r, 2, info, Transform::identity(), 1.0f);
+  EXPECT_EQ(r.sprite_cache.deferred, 1u);
+  EXPECT_EQ(r.sprite_cache.map.count(CacheKey{2, 4}), 0u);
+}
+
+TEST(SpriteCachePages, FullPagesOfThisFrameDeferAndOlderOnesAreEvicted) {
+  QN_REQUIRE_GPU(g);
+  gpu::DeviceDescriptor dd;
+  dd.required_limits.max_texture_dimension_2d = 1024;  // 16 pages of 1024
+  auto dq = g.adapter.request_device(dd);
+  ASSERT_TRUE(dq.ok());
+  SpriteCache cache = SpriteCache::create(dq->first, page_bind_group_layout(dq->first));
+  cache.frame_counter = 5;
+  const float half_page[4] = {0, 0, 500, 500};  // 506 texels: one a page row, two a page
+  for (uint32_t i = 0; i < 64; ++i) ASSERT_TRUE(cache.allocate({i, 0}, half_page)) << i;
+  EXPECT_EQ(cache.page_count(), 16u);
+  EXPECT_FALSE(cache.allocate({99, 0}, half_page));  // every page stamped in this frame
+  EXPECT_EQ(cache.evictions, 0u);
+  cache.frame_counter = 6;
+  cache.pages[3].stamp = 4;  // the least recently used page
+  auto e = cache.allocate({99, 0}, half_page);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->page, 3u);
+  EXPECT_EQ(cache.evictions, 1u);
+  EXPECT_EQ(cache.entry_count(), 64u - 4 + 1);
+  // Too big for half a page.
+  const float big[4] = {0, 0, 600, 10};
+  EXPECT_FALSE(cache.allocate({100, 0}, big));
+}
+
+TEST(SpriteCachePages, SwitchingOffReleasesPages) {
+  QN_REQUIRE_GPU(g);
+  Renderer r = make_test_renderer();
+  const float b[4] = {0, 0, 10, 10};
+  ASSERT_TRUE(r.sprite_cache.allocate({0, 0}, b));
+  set_sprite_cache(r, false);
+  EXPECT_EQ(r.sprite_cache.page_count(), 0u);
+  EXPECT_EQ(r.sprite_cache.entry_count(), 0u);
+  set_sprite_cache(r, true);
+  EXPECT_TRUE(r.sprite_cache.enabled);
+  EXPECT_EQ(r.sprite_cache.page_count(), 0u);
+}
+
+}  // namespace
+}  // namespace qn
