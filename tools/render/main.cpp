@@ -198,19 +198,21 @@ int run(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     uint64_t frames = 0;
-    double elapsed = 0, cpu_us = 0;
+    double elapsed = 0, build_us = 0, submit_us = 0;
     do {
       render_offscreen(r, canvas, W, H);
-      cpu_us += r.stats.build_us + r.stats.upload_us + r.stats.submit_us;
-      if (std::getenv("QN_RENDER_STATS")) std::fprintf(stderr, "build %.0f upload %.0f submit %.0f\n", r.stats.build_us, r.stats.upload_us, r.stats.submit_us);
+      build_us += r.stats.build_us + r.stats.upload_us;
+      submit_us += r.stats.submit_us;
+
       ++frames;
       elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     } while (elapsed < bench);
     std::printf(
-        "%ux%u: %llu frames in %.2f s, %.1f frames per second, %.0f us a frame on the CPU side (%u items, %u "
-        "instances, %u draw calls)\n",
-        W, H, static_cast<unsigned long long>(frames), elapsed, frames / elapsed, cpu_us / frames, r.stats.draws,
-        r.stats.instances + static_cast<uint32_t>(r.lines.size() + r.fills.size()), r.stats.draw_calls);
+        "%ux%u: %llu frames in %.2f s, %.1f frames per second; a frame: build and upload %.0f us, submit %.0f us "
+        "(%u items, %u "
+        "instances, %u draw calls, %u cache hits)\n",
+        W, H, static_cast<unsigned long long>(frames), elapsed, frames / elapsed, build_us / frames, submit_us / frames, r.stats.draws,
+        r.stats.instances + static_cast<uint32_t>(r.lines.size() + r.fills.size()), r.stats.draw_calls, r.stats.hits);
     return 0;
   }
   auto pixels = read_back_frame(r, canvas, W, H);
