@@ -108,4 +108,23 @@ VisibleSpan visible_span(const GameState& state) {
   return {(640.0f - width) / 2.0f, width};
 }
 
+void setup_game_rules(Game& game, std::uint64_t rule_key) {
+  game.rules = rules_from_key(rule_key);
+  game.flags = 0;
+  game.extend_count = -1;
+  if (game.rules.time_limit != 0) {
+    if (game.rules.mode == 0) game.flags = kGameBonusTime;
+    game.timer = static_cast<std::int32_t>(game.rules.time_limit) * 60;
+  } else {
+    // Counting up without limit needs a finite stock.
+    game.flags = kGameTimerUp;
+    if (game.rules.stock == 0) game.rules.stock = 1;
+    if (game.rules.extend == 2) game.extend_count = 0;
+    game.timer = 0;
+  }
+  game.lives = game.rules.stock > 0 ? game.rules.stock : static_cast<std::int16_t>(-1);
+  game.bonus = 0;
+  game.frames = 0;
+}
+
 }  // namespace qn

@@ -127,6 +127,10 @@ struct Game {
   std::int16_t extend_count = 0;  // -1 not counting
 };
 
+// Sets the rules, flags, timer, lives and counters of a new run from the
+// rule key (the battle's start and a replay's header both use this).
+void setup_game_rules(Game& game, std::uint64_t rule_key);
+
 // A touch area that the input guide collects while it is drawn.
 struct HudItem {
   std::string name;
