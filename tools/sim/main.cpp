@@ -15,6 +15,7 @@
 #include "shooter/game/task/game_state.h"
 #include "shooter/main/launch_options.h"
 #include "tools/sim/actor_demo.h"
+#include "tools/sim/battle_run.h"
 #include "tools/sim/boss_growth.h"
 
 namespace {
@@ -89,6 +90,13 @@ std::optional<SimOptions> parse(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   qn::init_log_level();
+  // Without a mode of its own the tool runs the battle.
+  bool other_mode = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    other_mode = other_mode || a == "--actor-demo" || a == "--boss-growth";
+  }
+  if (!other_mode) return qn::run_battle_main(argc, argv);
   const auto options = parse(argc, argv);
   if (!options) {
     std::fputs(kUsage, stderr);

@@ -1,0 +1,194 @@
+#include "tools/sim/battle_run.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "shooter/art/art.h"
+#include "shooter/game/assets/asset_set.h"
+#include "shooter/game/enm/battle/battle_scene.h"
+#include "shooter/game/hashlog/hash_log.h"
+#include "shooter/game/task/game_state.h"
+
+namespace qn {
+namespace {
+
+constexpr const char* kBattleUsage =
+    "usage: qn-sim --data FILE [--frames N] [--script FRAME[-LAST]:KEY,...] [--seed N]\n"
+    "              [--hash-log FILE] [--autopilot]\n";
+
+bool parse_u32(std::string_view text, std::uint32_t& out) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  auto r = std::from_chars(text.data(), end, out);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+std::pair<float, float> position(const Actor& a) {
+  const Transform& t = a.position_tf();
+  return {t.tx(), t.ty()};
+}
+
+// A boss-side actor that hurts the ship: side 1 and an attacker bit.
+bool is_threat(const Actor& a) {
+  return a.flags != 0 && (a.team & kTeamSideMask) == 1 && (a.team & (kTeamConsumed | kTeamSurvives)) != 0;
+}
+
+}  // namespace
+
+std::optional<BattleRunOptions> parse_battle_options(std::span<const std::string_view> args) {
+  BattleRunOptions o;
+  bool have_data = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--autopilot") {
+      o.autopilot = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) return std::nullopt;
+    const std::string_view v = args[++i];
+    std::uint32_t n = 0;
+    if (arg == "--data") {
+      o.data = std::string(v);
+      have_data = true;
+    } else if (arg == "--frames") {
+      if (!parse_u32(v, n)) return std::nullopt;
+      o.frames = n;
+    } else if (arg == "--script") {
+      if (!parse_script(v, o.script)) return std::nullopt;
+    } else if (arg == "--seed") {
+      if (!parse_u32(v, n)) return std::nullopt;
+      o.seed = n;
+    } else if (arg == "--hash-log") {
+      o.hash_log = std::string(v);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!have_data) return std::nullopt;
+  return o;
+}
+
+std::uint16_t script_word(const GameState& state, std::span<const ScriptEntry> script, std::uint32_t step) {
+  std::uint16_t word = 0;
+  for (std::uint8_t d = 0; d < 4; ++d) {
+    if (script_holds(script, step, d)) word = static_cast<std::uint16_t>(word | (1u << d));
+  }
+  for (int n = 0; n < 8; ++n) {
+    if (script_holds(script, step, state.key_table[static_cast<std::size_t>(n)])) word |= key::button(n);
+  }
+  return word;
+}
+
+std::uint16_t autopilot_word(const GameState& state, std::uint32_t step) {
+  if (!state.game.player) return 0;
+  const ActorPool& pool = state.actors;
+  const auto [x, y] = position(pool.at(*state.game.player));
+
+  // Where to be: below the core (or the middle), weaving a little.
+  float goal_x = state.arena.hd ? state.arena.width / 2.0f : 320.0f;
+  if (state.game.boss && pool.at(*state.game.boss).flags != 0) goal_x = position(pool.at(*state.game.boss)).first;
+  goal_x += ((step / 90) % 2 == 0) ? 30.0f : -30.0f;
+  float goal_y = 380.0f;
+
+  // Away from the nearest threat within reach.
+  float best = 90.0f * 90.0f;
+  bool dodge = false;
+  float away_x = 0, away_y = 0;
+  for (std::size_t i = 1; i < pool.actors.size(); ++i) {
+    const Actor& a = pool.actors[i];
+    if (!is_threat(a)) continue;
+    const auto [ax, ay] = position(a);
+    const float dx = x - ax, dy = y - ay;
+    const float d2 = dx * dx + dy * dy;
+    if (d2 < best) {
+      best = d2;
+      dodge = true;
+      away_x = dx;
+      away_y = dy;
+    }
+  }
+  if (dodge) {
+    goal_x = x + (away_x >= 0.0f ? 40.0f : -40.0f);
+    goal_y = y + (away_y >= 0.0f ? 30.0f : -30.0f);
+  }
+
+  std::uint16_t word = key::kShot;
+  if (x < goal_x - 4.0f) word |= key::kRight;
+  if (x > goal_x + 4.0f) word |= key::kLeft;
+  if (y < goal_y - 4.0f) word |= key::kDown;
+  if (y > goal_y + 4.0f) word |= key::kUp;
+  return word;
+}
+
+int run_battle(const BattleRunOptions& o) {
+  const std::filesystem::path data_path(o.data);
+  auto assets = load_from_data_bin(data_path, data_path.parent_path());
+  if (!assets.ok()) {
+    std::fprintf(stderr, "ERROR: %s\n", assets.error().c_str());
+    return 1;
+  }
+  // Nothing is drawn to pixels: sprites need only their sheet patterns.
+  const Art art{};
+  auto state = new_game_state(art, *assets, kGameVoices);
+  GameState& s = *state;
+  // The battle builds its first boss from this seed when it enters.
+  if (o.seed) s.seed = *o.seed;
+  if (o.hash_log) {
+    const Status st = open_hash_log(s, *o.hash_log);
+    if (!st.ok()) {
+      std::fprintf(stderr, "ERROR: %s\n", st.error().c_str());
+      return 1;
+    }
+  }
+
+  SceneSlot slot;
+  if (!install_scene(slot, s, new_battle_scene())) {
+    std::fputs("ERROR: the first stage could not start\n", stderr);
+    return 1;
+  }
+
+  std::uint32_t steps = 0, firing_steps = 0, ships_lost = 0, stages_cleared = 0;
+  std::int32_t most_shots = 0;
+  bool had_player = false;
+  std::uint16_t last_phase = s.stage_phase;
+  for (; steps < o.frames && slot.current; ++steps) {
+    const std::uint16_t word = o.autopilot ? autopilot_word(s, steps) : script_word(s, o.script, steps);
+    s.key_edges = static_cast<std::uint16_t>(word & ~s.prev_keys);
+    s.keys = word;
+    s.prev_keys = word;
+    if (!run_frame(slot, s)) break;
+
+    if ((s.battle_keys & key::kShot) && s.game.player) ++firing_steps;
+    std::int32_t shots = 0;
+    for (const Actor& a : s.actors.actors) {
+      if (a.flags != 0 && (a.team & kTeamSideMask) == 0 && (a.team & kTeamConsumed) != 0 && a.id == 0) ++shots;
+    }
+    most_shots = std::max(most_shots, shots);
+    if (had_player && !s.game.player) ++ships_lost;
+    had_player = s.game.player.has_value();
+    if (s.stage_phase == kPhaseClear || (last_phase != kPhaseClear && s.stage_phase == kPhaseClearWait)) ++stages_cleared;
+    last_phase = s.stage_phase;
+  }
+  std::printf(
+      "battle: %u steps, phase %u, stage %d, score %u, timer %d, lives %d, ships lost %u, stages cleared %u, "
+      "firing %u steps, %d shots at most\n",
+      steps, s.stage_phase, s.stage, s.score, s.game.timer, s.game.lives, ships_lost, stages_cleared, firing_steps,
+      most_shots);
+  return 0;
+}
+
+int run_battle_main(int argc, char** argv) {
+  std::vector<std::string_view> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  const auto o = parse_battle_options(args);
+  if (!o) {
+    std::fputs(kBattleUsage, stderr);
+    return 2;
+  }
+  return run_battle(*o);
+}
+
+}  // namespace qn

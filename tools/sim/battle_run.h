@@ -1,0 +1,41 @@
+#pragma once
+// qn-sim's battle mode: builds the game from a data file and runs the battle
+// scene from the first stage on scripted keys or a built-in autopilot,
+// writing the state hash log.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "shooter/main/launch_options.h"
+
+namespace qn {
+
+struct GameState;
+
+struct BattleRunOptions {
+  std::string data;
+  std::uint32_t frames = 60;
+  std::vector<ScriptEntry> script;
+  std::optional<std::uint32_t> seed;
+  std::optional<std::string> hash_log;
+  bool autopilot = false;
+};
+
+// Parses qn-sim's battle options; none for a usage error.
+std::optional<BattleRunOptions> parse_battle_options(std::span<const std::string_view> args);
+
+// The button word of a scripted step: directions, and buttons through the
+// state's key table.
+std::uint16_t script_word(const GameState& state, std::span<const ScriptEntry> script, std::uint32_t step);
+// The autopilot's word: keeps away from the nearest boss shot or part,
+// stays below the core and fires.
+std::uint16_t autopilot_word(const GameState& state, std::uint32_t step);
+
+// Exit code: 0, 1 for a fatal error.
+int run_battle(const BattleRunOptions& options);
+// Parses the arguments after the program's name and runs; 2 for a usage error.
+int run_battle_main(int argc, char** argv);
+
+}  // namespace qn
