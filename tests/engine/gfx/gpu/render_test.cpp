@@ -338,3 +338,64 @@ TEST(RenderCanary, FullWindowIsNotLetterboxed) {
 
 }  // namespace
 }  // namespace qn
+
+#include "engine/gfx/scale/blit.h"
+#include "engine/gfx/scale/viewport.h"
+
+namespace qn {
+namespace {
+
+using namespace test;
+
+TEST(RenderScaled, DirectPathNearOneAndTargetReuse) {
+  QN_REQUIRE_GPU(g);
+  Renderer r = make_test_renderer();
+  Blit blit = Blit::create(r);
+  EXPECT_EQ(texture_limit(), std::min(g.device.limits().max_texture_dimension_2d, 8192u));
+  Canvas c = canvas_of(64, 48);
+  c.push_sprite(test_pack().id("disc"), place(32, 24, 2), 0xFFFFFFFF, BlendMode::Normal);
+  auto capture = [&](uint32_t w, uint32_t h, float s) { return capture_frame(r, w, h, {&blit, &c, w, h, s}); };
+  auto direct = capture(64, 48, 1.0005f);
+  EXPECT_FALSE(blit.target.has_value());
+  EXPECT_EQ(direct, read_back_frame(r, c, 64, 48));
+  capture(64, 48, 1.01f);
+  ASSERT_TRUE(blit.target.has_value());
+  const auto first = blit.target->texture.impl_;
+  capture(64, 48, 1.01f);
+  EXPECT_EQ(blit.target->texture.impl_, first);  // same size: reused
+  capture(80, 60, 1.01f);
+  EXPECT_NE(blit.target->texture.impl_, first);
+  EXPECT_EQ(blit.target->width, 81u);
+  capture(64, 48, 1.0f);
+  EXPECT_FALSE(blit.target.has_value());
+  c.full_window = 1;
+  capture(64, 48, 2.0f);
+  EXPECT_FALSE(blit.target.has_value());
+}
+
+// Drawn at twice the size and box-filtered down, the picture agrees with the
+// direct one except along edges, where it is the smoother of the two.
+TEST(RenderScaled, SupersampledFrameAgreesWithTheDirectOne) {
+  QN_REQUIRE_GPU(g);
+  Renderer r = make_test_renderer();
+  Blit blit = Blit::create(r);
+  Canvas c = canvas_of(64, 64, 0xFF203040);
+  c.push_sprite(test_pack().id("linear"), place(4, 4, 1.5f), 0xFFFFFFFF, BlendMode::Normal);
+  c.push_sprite(test_pack().id("disc"), place(44, 44, 1.8f), 0xFFFF8000, BlendMode::Additive);
+  auto direct = capture_frame(r, 64, 64, {&blit, &c, 64, 64, 1.0f});
+  for (float s : {2.0f, 3.0f, 0.5f}) {
+    SCOPED_TRACE(s);
+    auto scaled = capture_frame(r, 64, 64, {&blit, &c, 64, 64, s});
+    ASSERT_TRUE(blit.target.has_value());
+    EXPECT_EQ(blit.target->width, static_cast<uint32_t>(std::lround(64 * s)));
+    double sum = 0;
+    for (size_t i = 0; i < scaled.size(); ++i) sum += std::abs(int(scaled[i]) - int(direct[i]));
+    EXPECT_LE(sum / scaled.size(), s < 1 ? 6.0 : 2.0);
+    // Inside the gradient square, away from its edges.
+    EXPECT_NEAR(pixel(scaled, 64, 30, 30)[0], pixel(direct, 64, 30, 30)[0], s < 1 ? 12 : 4);
+    EXPECT_EQ(pixel(scaled, 64, 60, 2)[2], 0x40);  // the clear colour survives the blit
+  }
+}
+
+}  // namespace
+}  // namespace qn
