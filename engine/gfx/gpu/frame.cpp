@@ -9,6 +9,7 @@
 #include "engine/core/check.h"
 #include "engine/gfx/fills/fills.h"
 #include "engine/gfx/gpu/dynamic.h"
+#include "engine/gfx/gpu/estimate.h"
 #include "engine/gfx/gpu/renderer.h"
 
 namespace qn {
@@ -64,6 +65,18 @@ Instance quad(const float bounds[4], const Transform& t, uint32_t color, const u
 
 uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
 
+EstimateContext estimate_context(const Renderer& r) {
+  return EstimateContext{r.frame_origin, r.frame_px, r.frame_width, r.frame_height};
+}
+
+// A cooked dynamic shape's layer visits, for est_visits_off.
+void account_cooked(Renderer& r, const ShapeItem& item) {
+  const uint64_t key = dynamic_key(item.topology, width_level(item.topology, item.transform), item.points);
+  auto it = r.dynamic_map.find(key);
+  if (it == r.dynamic_map.end()) return;
+  r.stats.est_visits_off += layer_sums(r, estimate_context(r), it->second.layer, 1, item.transform).visits;
+}
+
 void push_instance(Renderer& r, const Instance& in, BatchKind kind, const ItemCommon& c) {
   const uint32_t first = static_cast<uint32_t>(r.instances.size());
   r.instances.push_back(in);
@@ -80,12 +93,28 @@ void draw_dynamic(Renderer& r, const ShapeItem& item, float s, float px) {
   const float bounds[4] = {B[0] - d, B[1] - d, B[2] + d, B[3] + d};
   const uint32_t layers[4] = {it->second.layer, 1, 0, bits(1.0f)};
   push_instance(r, quad(bounds, item.transform, item.color, layers), BatchKind::Sprites, item);
+  if (r.perf_estimate) {
+    const EstimateContext ec = estimate_context(r);
+    const LayerSums ls = layer_sums(r, ec, it->second.layer, 1, item.transform);
+    r.stats.est_quad_px += rect_estimate(ec, bounds, item.transform);
+    r.stats.est_layer_px += ls.pixels;
+    r.stats.est_slug_visits += ls.visits;
+    r.stats.est_noise_px += ls.noise;
+    r.stats.est_visits_off += ls.visits;
+    auto& d = r.draw_stats[-1];
+    d.first += 1;
+    d.second += ls.visits;
+  }
 }
 
 void build_shape(Renderer& r, const ShapeItem& item, float s, float px) {
   if (!r.analytic_shapes) return draw_dynamic(r, item, s, px);
   if (!is_fill_topology(item.topology)) {
     auto segs = line_segments(item.topology, item.points);
+    if (r.perf_estimate) {
+      account_cooked(r, item);
+      r.draw_stats[-2].first += 1;
+    }
     push_lines(r, segs, item.transform, item.color, item.blend, item.clip);
     return;
   }
@@ -113,6 +142,16 @@ void build_shape(Renderer& r, const ShapeItem& item, float s, float px) {
     r.fills.push_back(f);
   }
   add_batch(r, BatchKind::Fills, 0, first, first + static_cast<uint32_t>(n), item.blend, item.clip);
+  if (r.perf_estimate) {
+    account_cooked(r, item);
+    r.draw_stats[-2].first += 1;
+    const EstimateContext ec = estimate_context(r);
+    for (size_t i = 0; i < n; ++i) {
+      const double T = triangle_estimate(ec, tris[i], item.transform);
+      r.stats.est_analytic_px += T;
+      r.stats.est_edge_tests += double(3 * n + i + 1) * T;
+    }
+  }
 }
 
 void build_sprite(Renderer& r, const SpriteItem& item, float s, float px) {
@@ -120,6 +159,12 @@ void build_sprite(Renderer& r, const SpriteItem& item, float s, float px) {
   if (r.analytic_shapes && !item.clip_rect) {
     auto it = r.analytic.find(item.sprite);
     if (it != r.analytic.end()) {
+      if (r.perf_estimate) {
+        const SpriteInfo& info = r.sprites[item.sprite];
+        r.stats.est_visits_off +=
+            layer_sums(r, estimate_context(r), info.first_layer, info.layer_count, item.transform).visits;
+        r.draw_stats[static_cast<int32_t>(item.sprite)].first += 1;
+      }
       push_lines(r, it->second, item.transform, item.color, item.blend, item.clip);
       return;
     }
@@ -128,6 +173,8 @@ void build_sprite(Renderer& r, const SpriteItem& item, float s, float px) {
   if (info.bitmap) {
     const uint32_t layers[4] = {info.bitmap->x, info.bitmap->y, info.bitmap->width, info.bitmap->height};
     push_instance(r, quad(info.bounds, item.transform, item.color, layers), BatchKind::Bitmaps, item);
+    if (r.perf_estimate)
+      r.draw_pixels[static_cast<int32_t>(item.sprite)] += rect_estimate(estimate_context(r), info.bounds, item.transform);
     return;
   }
   if (info.layer_count == 0) return;
@@ -142,6 +189,15 @@ void build_sprite(Renderer& r, const SpriteItem& item, float s, float px) {
     b[2] = std::min(b[2], c.x1);
     b[3] = std::min(b[3], c.y1);
     if (b[0] >= b[2] || b[1] >= b[3]) return;
+  }
+  LayerSums ls;
+  double Q = 0;
+  const int32_t key = static_cast<int32_t>(item.sprite);
+  if (r.perf_estimate) {
+    const EstimateContext ec = estimate_context(r);
+    Q = rect_estimate(ec, b, item.transform);
+    ls = layer_sums(r, ec, info.first_layer, info.layer_count, item.transform);
+    r.stats.est_visits_off += ls.visits;
   }
   if (auto e = prepare_cached(r, item.sprite, info, item.transform, px)) {
     float q[4] = {e->origin[0] + 1 / e->scale, e->origin[1] + 1 / e->scale,
@@ -158,7 +214,23 @@ void build_sprite(Renderer& r, const SpriteItem& item, float s, float px) {
     const uint32_t first = static_cast<uint32_t>(r.instances.size());
     r.instances.push_back(quad(q, item.transform, item.color, layers));
     add_batch(r, BatchKind::Cached, static_cast<uint16_t>(e->page), first, first + 1, item.blend, item.clip);
+    if (r.perf_estimate) {
+      const double C = rect_estimate(estimate_context(r), q, item.transform);
+      r.stats.est_cached_px += C;
+      r.draw_stats[key].first += 1;
+      r.draw_pixels[key] += C;
+    }
     return;
+  }
+  if (r.perf_estimate) {
+    r.stats.est_quad_px += Q;
+    r.stats.est_layer_px += ls.pixels;
+    r.stats.est_slug_visits += ls.visits;
+    r.stats.est_noise_px += ls.noise;
+    auto& d = r.draw_stats[key];
+    d.first += 1;
+    d.second += ls.visits;
+    r.draw_pixels[key] += Q;
   }
   const uint32_t layers[4] = {info.first_layer, info.layer_count, info.compose, bits(1.0f)};
   push_instance(r, quad(b, item.transform, item.color, layers), BatchKind::Sprites, item);
@@ -231,6 +303,11 @@ void push_lines(Renderer& r, std::span<const Segment> segments, const Transform&
               (s.nbr_a_first ? LINE_NBR_A_FIRST : 0) | (s.nbr_b_first ? LINE_NBR_B_FIRST : 0);
     tint_of(color, l.tint);
     r.lines.push_back(l);
+    if (r.perf_estimate) {
+      const double S = segment_estimate(estimate_context(r), s.a, s.b, t);
+      r.stats.est_analytic_px += S;
+      r.stats.est_edge_tests += 4.0 * (1 + s.has_nbr_a + s.has_nbr_b) * S;
+    }
   }
   const uint32_t end = static_cast<uint32_t>(r.lines.size());
   if (end > first) add_batch(r, BatchKind::Lines, 0, first, end, blend, clip);
@@ -253,6 +330,10 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
   r.batches.clear();
   r.raster_jobs.clear();
   r.raster_budget = 2.4e7;
+  r.frame_origin = fv.origin;
+  r.frame_px = fv.px;
+  r.frame_width = TW;
+  r.frame_height = TH;
   SpriteCache& cache = r.sprite_cache;
   cache.frame_counter += 1;
   cache.hits = cache.rasterized = cache.deferred = cache.evictions = 0;

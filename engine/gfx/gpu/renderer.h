@@ -138,6 +138,10 @@ struct Renderer {
   std::optional<Offscreen> offscreen;
   std::optional<GpuTimer> timer;
   FrameStats stats;
+  // Where this frame draws, for the cost estimate.
+  Vec2 frame_origin;
+  float frame_px = 1;
+  uint32_t frame_width = 0, frame_height = 0;
   double raster_budget = 0;
   float time = 0;
   bool analytic_shapes = true;

@@ -571,3 +571,70 @@ TEST(SpriteCachePages, SwitchingOffReleasesPages) {
 
 }  // namespace
 }  // namespace qn
+
+#include "engine/gfx/gpu/estimate.h"
+
+namespace qn {
+namespace {
+
+using namespace test;
+
+TEST(FrameEstimate, OffLeavesEverythingZero) {
+  QN_REQUIRE_GPU(g);
+  Renderer r = make_test_renderer();
+  Canvas c = canvas_of(64, 64);
+  c.push_sprite(test_pack().id("disc"), place(32, 32, 2), 0xFFFFFFFF, BlendMode::Normal);
+  const Vec2 seg[2] = {{0, 0}, {30, 30}};
+  c.push_shape(Topology::LineList, Transform::identity(), seg, 0xFFFFFFFF, BlendMode::Normal);
+  render_offscreen(r, c, 64, 64);
+  EXPECT_EQ(r.stats.est_quad_px + r.stats.est_layer_px + r.stats.est_slug_visits + r.stats.est_analytic_px +
+                r.stats.est_edge_tests + r.stats.est_visits_off,
+            0.0);
+  EXPECT_TRUE(r.draw_stats.empty());
+  EXPECT_TRUE(r.draw_pixels.empty());
+}
+
+TEST(FrameEstimate, SpritesLinesAndFills) {
+  QN_REQUIRE_GPU(g);
+  Renderer r = make_test_renderer();
+  r.perf_estimate = true;
+  const TestPack& p = test_pack();
+  const uint32_t sq = p.id("square");
+  Canvas c = canvas_of(64, 64);
+  c.push_sprite(sq, place(10, 10, 2), 0xFFFFFFFF, BlendMode::Normal);    // inside
+  c.push_sprite(sq, place(500, 10, 2), 0xFFFFFFFF, BlendMode::Normal);   // wholly outside
+  render_offscreen(r, c, 64, 64);
+  // Grown by one device pixel (half a local unit): (10 + 1) x 2 squared.
+  EXPECT_NEAR(r.stats.est_quad_px, 22.0 * 22.0, 1e-3);
+  EXPECT_NEAR(r.stats.est_layer_px, 400, 1e-3);
+  const double cost = r.layer_costs[p.pack.sprites[sq].first_layer].cost;
+  EXPECT_NEAR(r.stats.est_slug_visits, cost * 400, 1e-3);
+  EXPECT_NEAR(r.stats.est_visits_off, cost * 400, 1e-3);
+  ASSERT_EQ(r.draw_stats.count(int32_t(sq)), 1u);
+  EXPECT_EQ(r.draw_stats[int32_t(sq)].first, 2u);  // the outside one counts a draw
+  EXPECT_NEAR(r.draw_pixels[int32_t(sq)], 22.0 * 22.0, 1e-3);
+
+  Canvas l = canvas_of(64, 64);
+  const Vec2 seg[2] = {{10, 10}, {40, 10}};
+  const Vec2 left[2] = {{-20, 5}, {-10, 50}};
+  l.push_shape(Topology::LineList, Transform::identity(), seg, 0xFFFFFFFF, BlendMode::Normal);
+  l.push_shape(Topology::LineList, Transform::identity(), left, 0xFFFFFFFF, BlendMode::Normal);
+  render_offscreen(r, l, 64, 64);
+  EXPECT_NEAR(r.stats.est_analytic_px, (30 + 3) * (1 + 3), 1e-3);
+  EXPECT_NEAR(r.stats.est_edge_tests, 4 * (30 + 3) * (1 + 3), 1e-3);
+  EXPECT_EQ(r.draw_stats[-2].first, 2u);
+  EXPECT_GT(r.stats.est_visits_off, 0);  // the cooked layers of the line shapes
+}
+
+TEST(FrameEstimate, SegmentAndTriangleEstimates) {
+  EstimateContext c{{0, 0}, 2, 100, 100};
+  EXPECT_EQ(segment_estimate(c, {-10, 0}, {-5, 20}, Transform::identity()), 0.0);
+  EXPECT_NEAR(segment_estimate(c, {-10, 10}, {10, 10}, Transform::identity()), (20 + 3) * 5.0, 1e-6);
+  const FillTriangle t{{0, 0}, {10, 0}, {0, 10}};
+  const double inside = 1.25 * (20 + 20 + std::hypot(20.0, 20.0)) + 200;
+  EXPECT_NEAR(triangle_estimate(c, t, Transform::identity()), inside, 1e-6);
+  EXPECT_EQ(triangle_estimate(c, t, Transform::translation(-100, 0)), 0.0);
+}
+
+}  // namespace
+}  // namespace qn
