@@ -23,7 +23,6 @@ struct Demo {
   std::uint32_t boss_gone_at = 0;
   bool have_boss = false;
   bool have_ship = false;
-  std::uint32_t ship_gone_at = 0;
   std::uint32_t bosses_lost = 0;
   std::uint32_t ships_lost = 0;
   std::int32_t most_live = 0;
@@ -80,7 +79,11 @@ struct Demo {
     const bool scripted = !script.empty();
 
     if (!have_boss && frame >= boss_gone_at) spawn_boss();
-    if (!have_ship && frame >= ship_gone_at) spawn_ship();
+    // The first ship is placed here; later ones come from the explosion's
+    // removal, as in the battle.
+    if (frame == 0) spawn_ship();
+    have_ship = s.game.player.has_value();
+    if (have_ship) ship = *s.game.player;
 
     if (have_boss) {
       Actor& b = at(boss);
@@ -134,7 +137,6 @@ struct Demo {
     }
     if (have_ship && !s.game.player) {
       have_ship = false;
-      ship_gone_at = frame + 60;
       ++ships_lost;
     }
     if (have_boss) {

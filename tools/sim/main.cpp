@@ -128,12 +128,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (!o.actor_demo) {
-    // The battle scene is not part of the program yet; the actor scene is
-    // the only one this tool can step.
-    std::fputs("ERROR: only --actor-demo can run until the battle scene exists\n", stderr);
-    return 1;
-  }
+  if (!o.actor_demo) return qn::run_battle_main(argc, argv);
   qn::run_actor_demo(*state, o.frames, o.script, o.bench);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "shooter/game/actor/actors.h"
 #include "shooter/game/actor/kind_entries.h"
+#include "shooter/game/enm/battle/battle_scene.h"
 #include "shooter/game/task/game_state.h"
 
 namespace qn {
@@ -219,8 +220,8 @@ bool init_player_explosion(GameState& s, std::uint16_t slot) {
   return true;
 }
 
-void on_player_explosion_removed(GameState&, std::uint16_t, bool) {
-  // With game effects the ship respawns here (respawn_player of the battle).
+void on_player_explosion_removed(GameState& s, std::uint16_t, bool game_effects) {
+  if (game_effects) respawn_player(s);
 }
 
 bool init_small_explosion(GameState& s, std::uint16_t slot) {

@@ -185,3 +185,25 @@ TEST(Emitter, ShortMoveEndsAtOnceAndALongOneEmits) {
 
 }  // namespace
 }  // namespace qn
+
+namespace qn {
+namespace {
+
+TEST(Explosion, PlayerExplosionRespawnsTheShipOnlyInPlay) {
+  test::World w;
+  w.s.game.rules.stock = 0;  // unlimited ships
+  auto boom = spawn_actor(w.s, 16, 0, 0, 300, 300, 0, 0, KindInit::none());
+  ASSERT_TRUE(boom);
+  remove_all_actors(w.s);
+  EXPECT_FALSE(w.s.game.player.has_value());
+
+  boom = spawn_actor(w.s, 16, 0, 0, 300, 300, 0, 0, KindInit::none());
+  ASSERT_TRUE(boom);
+  for (int i = 0; i < 100 && !w.s.game.player; ++i) update_actors(w.s);
+  ASSERT_TRUE(w.s.game.player.has_value());
+  EXPECT_EQ(w.at(*w.s.game.player).id, 1);
+  EXPECT_LT(*w.s.game.player, 9);  // the ship searches from slot 1
+}
+
+}  // namespace
+}  // namespace qn
