@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "shooter/game/task/game_state.h"
 
 namespace qn {
@@ -19,26 +22,36 @@ TEST(ReplayOff, PassesTheLiveInputAndChangesNothing) {
   EXPECT_EQ(k.edges, 0x0100);
 }
 
-TEST(ReplayPlay, CannotOpenARecordYet) {
+TEST(ReplayPlay, AMissingRecordIsRefused) {
   GameState s;
   s.replay.mode = ReplayMode::Play;
-  s.replay.path = "rec/best.rec";
+  s.replay.path = "/nonexistent/rec/best.rec";
   s.replay.data = {1, 2, 3};
   EXPECT_FALSE(open_replay(s));
-  EXPECT_FALSE(read_replay_frame(s, 1));
-  EXPECT_TRUE(s.replay.data.empty());
 }
 
 TEST(FinishRecord, ReleasesTheBufferInEveryMode) {
+  // A folder that cannot be made: its parent is a file.
+  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "qn_finish_record";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "blocker") << "x";
+  const std::filesystem::path target = dir / "blocker" / "rec" / "temp.rec";
   for (ReplayMode mode : {ReplayMode::Off, ReplayMode::Record, ReplayMode::Play}) {
     ReplayState r;
     r.mode = mode;
+    r.path = target;
     r.started = true;
     r.data.assign(100, 7);
+    testing::internal::CaptureStderr();
     finish_record(r);
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(r.data.empty());
     EXPECT_FALSE(r.started);
     EXPECT_EQ(r.mode, mode);
+    // A recording that cannot be written says so.
+    if (mode == ReplayMode::Record) {
+      EXPECT_NE(err.find("cannot write " + target.string() + ": "), std::string::npos) << err;
+    }
   }
 }
 
