@@ -638,3 +638,53 @@ TEST(FrameEstimate, SegmentAndTriangleEstimates) {
 
 }  // namespace
 }  // namespace qn
+
+namespace qn {
+namespace {
+
+using namespace test;
+
+// The test pack's sprites are cheap; the table is the renderer's own, so a
+// test may mark one costly to send it through the cache.
+TEST(CachedFrames, RasterPassesThenCachedBatches) {
+  QN_REQUIRE_GPU(g);
+  Renderer r = make_test_renderer();
+  const TestPack& p = test_pack();
+  const uint32_t disc = p.id("disc"), sq = p.id("two_layers");
+  for (uint32_t id : {disc, sq}) {
+    r.sprites[id].cacheable = true;
+    r.sprites[id].cost = 30;
+  }
+  Canvas c = canvas_of(64, 64);
+  c.push_sprite(disc, place(16, 16, 1.5f), 0xFFFFFFFF, BlendMode::Normal);
+  c.push_sprite(sq, place(30, 30, 1.0f), 0xFFFFFFFF, BlendMode::Normal);
+  c.push_sprite(disc, place(48, 16, 1.5f), 0xFFFFFFFF, BlendMode::Additive);
+  auto slug_like = [&] {
+    Renderer plain = make_test_renderer();
+    set_sprite_cache(plain, false);
+    return read_back_frame(plain, c, 64, 64);
+  }();
+  auto first = read_back_frame(r, c, 64, 64);
+  // Small entries complete in their first frame: one raster pass for the
+  // page, then the frame's batches all from the cache.
+  EXPECT_EQ(r.stats.rasterized, 2u);  // one entry a sprite and scale: the second disc draw finds it done
+  EXPECT_EQ(r.stats.hits, 3u);
+  EXPECT_EQ(r.stats.pages, 1u);
+  EXPECT_EQ(r.stats.entries, 2u);
+  ASSERT_EQ(r.batches.size(), 2u);  // normal pair, then the additive one
+  EXPECT_EQ(r.batches[0].kind, BatchKind::Cached);
+  EXPECT_EQ(r.batches[0].end - r.batches[0].first, 2u);
+  EXPECT_EQ(r.batches[1].blend, BlendMode::Additive);
+  EXPECT_EQ(r.stats.draw_calls, 3u);  // the raster pass and two batches
+  EXPECT_EQ(r.stats.instances, 5u);   // three draws and two raster jobs
+  auto second = read_back_frame(r, c, 64, 64);
+  EXPECT_EQ(r.stats.rasterized, 0u);
+  EXPECT_EQ(second, first);
+  double sum = 0;
+  for (size_t i = 0; i < first.size(); ++i) sum += std::abs(int(first[i]) - int(slug_like[i]));
+  EXPECT_LE(sum / first.size(), 1.0);
+  EXPECT_GE(pixel(first, 64, 16, 16)[0], 250);  // the disc's centre, from the page
+}
+
+}  // namespace
+}  // namespace qn
