@@ -340,6 +340,15 @@ void finish_record(ReplayState& r) {
 void keep_record(GameState& state, bool run_over) {
   const fs::path rec = state.home / "rec";
   const fs::path temp = rec / "temp.rec";
+  // A boss met in one of its final forms for the first time (a plain name,
+  // no count, weapon or suffix) keeps the stage as that boss's record.
+  const BossName& name = state.boss.name;
+  if (name.word != 0xFF && name.word >= 14 && name.word <= 25 && name.count < 0 && name.type < 0 &&
+      name.variant < 0) {
+    char boss_name[32];
+    std::snprintf(boss_name, sizeof boss_name, "boss%02d.rec", name.word - 14);
+    copy_over(temp, rec / boss_name);
+  }
   if (run_over) {
     state.pending_replay = "rec/last.rec";
     copy_over(temp, rec / "last.rec");

@@ -46,8 +46,9 @@ ReplayKeys replay_input(ReplayState& replay, std::uint16_t keys, std::uint16_t e
 // released in every mode. A second call does nothing.
 void finish_record(ReplayState& replay);
 
-// Copies the finished rec/temp.rec to rec/last.rec (run over) and to
-// rec/stageNN.rec (every-stage records on), then removes it.
+// Copies the finished rec/temp.rec to rec/bossNN.rec (a final-form boss
+// named for the first time), rec/last.rec (run over) and rec/stageNN.rec
+// (every-stage records on), then removes it.
 void keep_record(GameState& state, bool run_over);
 // The record to play next, relative to the home folder: the pending one,
 // else the next of rec/ by name after the last one, wrapping; none without.

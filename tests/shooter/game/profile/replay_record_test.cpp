@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -333,6 +334,28 @@ TEST(ReplayRecord, KeptRecordsAndTheNextReplay) {
   EXPECT_EQ(next_replay(h.s), std::optional<std::string>("rec/last.rec"));
   EXPECT_EQ(next_replay(h.s), std::optional<std::string>("rec/stage03.rec"));
   EXPECT_EQ(next_replay(h.s), std::optional<std::string>("rec/NOTES.REC"));
+
+  // A final-form boss named for the first time keeps its own record; a
+  // name with a weapon or a suffix does not.
+  struct NameCase {
+    BossName name;
+    bool kept;
+  };
+  const NameCase names[] = {
+      {{14, 0xFF, -1, -1, -1}, true},  {{25, 0xFF, -1, -1, -1}, true}, {{13, 0xFF, -1, -1, -1}, false},
+      {{18, 0xFF, 3, 2, -1}, false},   {{18, 0xFF, -1, -1, 4}, false}, {{0xFF, 0xFF, -1, -1, -1}, false},
+  };
+  for (const NameCase& c : names) {
+    Home b("kept_boss_" + std::to_string(&c - names));
+    record_stage(b, {0x1}, 0);
+    b.s.boss.name = c.name;
+    keep_record(b.s, false);
+    char file[32];
+    std::snprintf(file, sizeof file, "boss%02d.rec", c.name.word - 14);
+    EXPECT_EQ(fs::exists(b.s.home / "rec" / file), c.kept) << int{c.name.word};
+    EXPECT_FALSE(fs::exists(b.temp()));
+    EXPECT_FALSE(fs::exists(b.s.home / "rec" / "last.rec"));
+  }
 
   Home empty("kept_empty");
   EXPECT_EQ(next_replay(empty.s), std::nullopt);
