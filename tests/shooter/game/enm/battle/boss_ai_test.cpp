@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 
 #include "shooter/game/enm/battle/boss_ai.h"
 #include "tests/shooter/game/enm/battle/battle_world.h"
@@ -307,6 +308,75 @@ TEST(BossAi, PatternsThatCheckTheirParts) {
     EXPECT_LE(h.s.boss.hold_length, 540);
     EXPECT_EQ(h.s.boss.ai_wait, h.s.boss.hold_length - 1);
   }
+}
+
+TEST(BossAi, FirstStepsOfThePatterns) {
+  struct Case {
+    std::int32_t pattern;
+    bool hardened;
+    std::int32_t draws;  // generator values the first step takes
+    std::uint32_t main, move, side0, side1;
+    std::int32_t side_param, step;
+    std::int32_t main_min, main_max;  // the main slot's parameter
+  };
+  const Case cases[] = {
+      {1, false, 0, 0, kMoveRoam, kSideFire, kSideFire, 70, 1, 0, 0},
+      {2, false, 0, kMainTurn4, 0, kSideFire, kSideFire, 70, 1, 0, 0},
+      {4, false, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // no type-6 weight: over
+      {7, false, 1, kMainHold, kMoveRoam, kSideFire, kSideFire, 70, 1, 1200, 2340},
+      {8, false, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // nothing flagged: over
+      {9, false, 0, kMainTurn4, 0, kSideFire, kSideFire, 70, 1, 0, 0},
+      {10, false, 0, kMainTurn4, 0, kSideFire, kSideFire, 70, 1, 0, 0},
+      {11, false, 1, kMainTurn4, 0, kSideFire, kSideFire, 100, 1, 0, 0},
+      {14, false, 1, kMainHold, 0, kSideFire, kSideFire, 200, 1, 1200, 2340},
+      {15, false, 1, kMainHold, 0, kSideFire, 0, 100, 1, 1200, 2340},
+      {16, false, 1, 0, kMoveRoam, kSideFire, kSideFire, 200, 1, 0, 0},
+      {16, true, 1, 0, kMoveRoam, kSideFire, kSideFire, 200, 1, 0, 0},
+      {17, true, 1, kMainHold, kMoveDash, kSideFire, kSideFire, 100, 1, 1200, 2340},
+  };
+  for (const Case& c : cases) {
+    AiWorld w;
+    Boss& b = w.s.boss;
+    if (c.hardened) b.side_hardened = {1, 0};
+    b.hold_length = -5;
+    std::uint32_t probe = w.s.seed;
+    for (int i = 0; i < c.draws; ++i) lcg_rand(probe);
+    w.run(c.pattern);
+    const std::string what = "pattern " + std::to_string(c.pattern);
+    if (c.step == 0) {
+      EXPECT_EQ(b.ai_step, 0) << what;  // the next pattern was chosen
+      continue;
+    }
+    EXPECT_EQ(w.s.seed, probe) << what;
+    EXPECT_EQ(b.ai_pattern, c.pattern) << what;
+    EXPECT_EQ(b.ai_step, c.step) << what;
+    EXPECT_EQ(b.main_command.code, c.main) << what;
+    EXPECT_EQ(b.move_command.code, c.move) << what;
+    EXPECT_EQ(b.side_commands[0].code, c.side0) << what;
+    EXPECT_EQ(b.side_commands[1].code, c.side1) << what;
+    EXPECT_EQ(b.side_commands[0].param, c.side_param) << what;
+    EXPECT_GE(b.main_command.param, c.main_min) << what;
+    EXPECT_LE(b.main_command.param, c.main_max) << what;
+    EXPECT_EQ((b.main_command.param - c.main_min) % 60, 0) << what;
+    // The hold before a long attack is set only with hardened parts.
+    if (c.hardened) {
+      EXPECT_GE(b.hold_length, 300) << what;
+    } else {
+      EXPECT_EQ(b.hold_length, -5) << what;
+    }
+  }
+}
+
+TEST(BossAi, PatternElevenRetreatsAtOnceWhenTheTurnHasEnded) {
+  AiWorld w;
+  Boss& b = w.s.boss;
+  b.flags |= kBossTurnEnded;
+  w.run(11);
+  EXPECT_EQ(b.ai_step, 2);
+  EXPECT_EQ(b.move_command.code, kMoveRetreat);
+  EXPECT_EQ(b.side_commands[0].code, 0u);
+  EXPECT_GE(b.ai_repeat, 3);
+  EXPECT_LE(b.ai_repeat, 5);
 }
 
 TEST(BossAi, OpeningRetreatsAndWaits) {
