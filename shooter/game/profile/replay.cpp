@@ -97,9 +97,13 @@ bool ends_with_rec(const std::string& name) {
   return tail == ".rec";
 }
 
+// Copies are written whole through a temporary file, like every file the
+// game writes; failures are ignored.
 void copy_over(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  const FileRead f = read_file_bounded(from, kRecordMaxBytes);
+  if (f.status != FileRead::Status::Ok) return;
+  const std::string_view bytes(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size());
+  (void)replace_file(to, bytes);
 }
 
 }  // namespace
