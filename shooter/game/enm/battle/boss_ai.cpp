@@ -591,12 +591,12 @@ std::optional<std::uint16_t> start_battle(GameState& state, bool player_present,
   const KindInit init = root ? KindInit::part_slot(*root) : KindInit::none();
   const std::optional<std::uint16_t> core = spawn_actor(state, -32, 0, 0, x, -480.0f, 4, 0, init);
 
-  // 5. The core is not a part of its side.
-  Boss& c = state.boss;
-  c.side_parts[0] -= 1;
-  c.parts_at_start = c.parts_alive;
-  c.side_parts_start = c.side_parts;
-  c.looping_parts = 0;
+  // 5. The core's init counted the parts it attached; the core itself is
+  // not a part of its side.
+  b.side_parts[0] -= 1;
+  b.parts_at_start = b.parts_alive;
+  b.side_parts_start = b.side_parts;
+  b.looping_parts = 0;
   return core;
 }
 
