@@ -10,6 +10,7 @@
 #include "shooter/game/assets/asset_set.h"
 #include "shooter/game/enm/battle/battle_scene.h"
 #include "shooter/game/hashlog/hash_log.h"
+#include "shooter/game/profile/replay.h"
 #include "shooter/game/task/game_state.h"
 
 namespace qn {
@@ -17,7 +18,7 @@ namespace {
 
 constexpr const char* kBattleUsage =
     "usage: qn-sim --data FILE [--frames N] [--script FRAME[-LAST]:KEY,...] [--seed N]\n"
-    "              [--hash-log FILE] [--autopilot]\n";
+    "              [--hash-log FILE] [--autopilot] [--record DIR] [--replay FILE]\n";
 
 bool parse_u32(std::string_view text, std::uint32_t& out) {
   if (text.empty()) return false;
@@ -63,11 +64,15 @@ std::optional<BattleRunOptions> parse_battle_options(std::span<const std::string
       o.seed = n;
     } else if (arg == "--hash-log") {
       o.hash_log = std::string(v);
+    } else if (arg == "--record") {
+      o.record_dir = std::string(v);
+    } else if (arg == "--replay") {
+      o.replay = std::string(v);
     } else {
       return std::nullopt;
     }
   }
-  if (!have_data) return std::nullopt;
+  if (!have_data || (o.record_dir && o.replay)) return std::nullopt;
   return o;
 }
 
@@ -144,6 +149,15 @@ int run_battle(const BattleRunOptions& o) {
     }
   }
 
+  if (o.record_dir) {
+    s.home = *o.record_dir;
+    set_play_mode(s, 0, std::nullopt);
+  } else if (o.replay) {
+    // An absolute path stands as it is; a relative one is taken from here.
+    s.home = std::filesystem::current_path();
+    set_play_mode(s, 2, *o.replay);
+  }
+
   SceneSlot slot;
   if (!install_scene(slot, s, new_battle_scene())) {
     std::fputs("ERROR: the first stage could not start\n", stderr);
@@ -172,6 +186,8 @@ int run_battle(const BattleRunOptions& o) {
     if (s.stage_phase == kPhaseClear || (last_phase != kPhaseClear && s.stage_phase == kPhaseClearWait)) ++stages_cleared;
     last_phase = s.stage_phase;
   }
+  // Leaving the battle writes the stage being recorded.
+  if (slot.current) slot.current->leave(s);
   std::printf(
       "battle: %u steps, phase %u, stage %d, score %u, timer %d, lives %d, ships lost %u, stages cleared %u, "
       "firing %u steps, %d shots at most\n",

@@ -21,6 +21,10 @@ struct BattleRunOptions {
   std::optional<std::uint32_t> seed;
   std::optional<std::string> hash_log;
   bool autopilot = false;
+  // Records the stages into DIR/rec (rec/temp.rec holds the last one).
+  std::optional<std::string> record_dir;
+  // Plays a stage record instead of the keys.
+  std::optional<std::string> replay;
 };
 
 // Parses qn-sim's battle options; none for a usage error.
