@@ -120,7 +120,10 @@ std::uint16_t autopilot_word(const GameState& state, std::uint32_t step) {
     goal_y = y + (away_y >= 0.0f ? 30.0f : -30.0f);
   }
 
-  std::uint16_t word = key::kShot;
+  // Fire only once the stage has begun: a record starts at the intro and
+  // carries no shots or counters from before it, so its replay then
+  // matches the run step for step.
+  std::uint16_t word = state.stage_phase >= kPhaseBattleStart ? key::kShot : 0;
   if (x < goal_x - 4.0f) word |= key::kRight;
   if (x > goal_x + 4.0f) word |= key::kLeft;
   if (y < goal_y - 4.0f) word |= key::kDown;
