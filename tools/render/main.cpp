@@ -1,27 +1,38 @@
 // qn-render: draws a canvas offscreen through the renderer and writes a PNG,
 // or times it. Canvases: the contact sheet of every built-in sprite, a
-// canvas text file, or a busy battle-like canvas for benchmarks.
+// canvas text file, a busy battle-like canvas for benchmarks, or the canvas
+// of a battle step run from a data file. With --capture the frame goes the
+// way a window shows it: letterboxed through the render scale and the blit.
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/gfx/gpu/analytic_sink.h"
 #include "engine/gfx/gpu/bring_up.h"
 #include "engine/gfx/gpu/renderer.h"
+#include "engine/gfx/scale/blit.h"
+#include "engine/gfx/scale/viewport.h"
 #include "engine/image/png.h"
 #include "shooter/art/art.h"
+#include "tools/render/battle_canvas.h"
 #include "tools/render/canvas_text.h"
 
 namespace qn {
 namespace {
 
 const char* USAGE =
-    "usage: qn-render (--contact-sheet | --busy | CANVAS.txt) [--size WxH] (--out FILE.png | --bench SECONDS)\n"
-    "       [--no-analytic]\n";
+    "usage: qn-render (--contact-sheet | --busy | CANVAS.txt | --data FILE [--frames N] [--script SCRIPT]\n"
+    "                 [--seed N]) [--size WxH] (--out FILE.png | --bench SECONDS)\n"
+    "                 [--capture] [--render-scale K] [--cache on|off] [--no-analytic] [--list]\n";
 
 // Every sprite of the pack on a grid, each scaled into its cell.
 Canvas contact_sheet(const ArtPack& pack, float width, float height) {
@@ -107,12 +118,90 @@ Canvas busy_canvas(const ArtPack& pack) {
   return c;
 }
 
+// What the canvas holds, sprite by sprite, for looking into a picture.
+void list_items(const Canvas& c, const ArtPack& pack) {
+  std::printf("canvas %gx%g, %zu items, clear %08X, fade %08X\n", static_cast<double>(c.size.x),
+              static_cast<double>(c.size.y), c.items.size(), c.clear_color, c.fade_color);
+  std::map<std::string, std::pair<uint32_t, std::string>> count;
+  for (const DrawItem& item : c.items) {
+    std::string name;
+    if (const auto* s = std::get_if<SpriteItem>(&item)) {
+      name = s->sprite < pack.sprite_count ? std::string(sprite_name(pack, s->sprite)) : "sprite ?";
+    } else {
+      name = std::string("shape ") + to_string(std::get<ShapeItem>(item).topology);
+    }
+    auto& e = count[name];
+    if (e.first++ == 0) {
+      const Transform& t = common(item).transform;
+      char at[64];
+      std::snprintf(at, sizeof at, "first at %.1f,%.1f", static_cast<double>(t.tx()), static_cast<double>(t.ty()));
+      e.second = at;
+    }
+  }
+  for (const auto& [name, e] : count) std::printf("  %4u %s (%s)\n", e.first, name.c_str(), e.second.c_str());
+}
+
+bool parse_u32(const std::string& text, uint32_t& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long v = std::strtoul(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || text[0] == '-' || v > 0xFFFFFFFFul) return false;
+  out = static_cast<uint32_t>(v);
+  return true;
+}
+
+// Draws frames into an offscreen target, either straight (the view fitted to
+// the target) or through the render scale and the blit, as a window would.
+struct Drawer {
+  Renderer& r;
+  const Canvas& canvas;
+  uint32_t width, height;
+  bool capture;
+  float render_scale;
+  std::optional<Blit> blit;
+  gpu::Texture target;
+  gpu::TextureView view;
+
+  Drawer(Renderer& renderer, const Canvas& c, uint32_t w, uint32_t h, bool cap, float scale)
+      : r(renderer), canvas(c), width(w), height(h), capture(cap), render_scale(scale) {
+    if (!capture) return;
+    blit = Blit::create(r);
+    gpu::TextureDescriptor td;
+    td.label = "offscreen";
+    td.size = {w, h, 1};
+    td.format = r.target_format;
+    td.usage = gpu::TextureUsage::RENDER_ATTACHMENT;
+    target = r.device.create_texture(td);
+    view = target.create_view();
+  }
+  // One frame, waited for.
+  void draw() {
+    if (!capture) {
+      render_offscreen(r, canvas, width, height);
+      return;
+    }
+    render_scaled(*blit, r, canvas, view, width, height, render_scale);
+    (void)r.device.poll(true);
+  }
+  std::vector<uint8_t> read() {
+    if (!capture) return read_back_frame(r, canvas, width, height);
+    return capture_frame(r, width, height, {&*blit, &canvas, width, height, render_scale});
+  }
+};
+
 int run(int argc, char** argv) {
   init_log_level();
-  std::string input, out;
-  bool sheet = false, busy = false, analytic = true;
+  std::string input, out, data;
+  bool sheet = false, busy = false, analytic = true, capture = false, cache = true, have_size = false, list = false;
   double bench = 0;
+  float render_scale = 1;
+  BattleCanvasOptions battle;
   uint32_t W = 1280, H = 720;
+  auto usage = [](const std::string& why) {
+    std::fprintf(stderr, "%s\n%s", why.c_str(), USAGE);
+    return 2;
+  };
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
@@ -122,45 +211,94 @@ int run(int argc, char** argv) {
       busy = true;
     } else if (a == "--no-analytic") {
       analytic = false;
+    } else if (a == "--list") {
+      list = true;
+    } else if (a == "--capture") {
+      capture = true;
+    } else if (a == "--render-scale") {
+      const std::string v = next();
+      char* end = nullptr;
+      render_scale = std::strtof(v.c_str(), &end);
+      if (v.empty() || *end != '\0' || !(render_scale >= 0.01f && render_scale <= 16.0f))
+        return usage("bad --render-scale '" + v + "'");
+      capture = true;
+    } else if (a == "--cache") {
+      const std::string v = next();
+      if (v != "on" && v != "off") return usage("bad --cache '" + v + "' (on or off)");
+      cache = v == "on";
+    } else if (a == "--data") {
+      data = next();
+      if (data.empty()) return usage("bad --data");
+    } else if (a == "--frames") {
+      if (!parse_u32(next(), battle.frames)) return usage("bad --frames value");
+    } else if (a == "--script") {
+      if (!parse_script(next(), battle.script)) return usage("bad --script value");
+    } else if (a == "--seed") {
+      uint32_t seed = 0;
+      if (!parse_u32(next(), seed)) return usage("bad --seed value");
+      battle.seed = seed;
     } else if (a == "--size") {
       std::string s = next();
-      if (std::sscanf(s.c_str(), "%ux%u", &W, &H) != 2 || W == 0 || H == 0 || W > 16384 || H > 16384) {
-        std::fprintf(stderr, "bad --size '%s'\n%s", s.c_str(), USAGE);
-        return 2;
-      }
+      if (std::sscanf(s.c_str(), "%ux%u", &W, &H) != 2 || W == 0 || H == 0 || W > 16384 || H > 16384)
+        return usage("bad --size '" + s + "'");
+      have_size = true;
     } else if (a == "--out") {
       out = next();
     } else if (a == "--bench") {
       bench = std::atof(next().c_str());
-      if (!(bench > 0)) {
-        std::fprintf(stderr, "bad --bench value\n%s", USAGE);
-        return 2;
-      }
+      if (!(bench > 0)) return usage("bad --bench value");
     } else if (!a.empty() && a[0] != '-' && input.empty()) {
       input = a;
     } else {
-      std::fprintf(stderr, "unknown option '%s'\n%s", a.c_str(), USAGE);
-      return 2;
+      return usage("unknown option '" + a + "'");
     }
   }
-  if ((int(sheet) + int(busy) + int(!input.empty())) != 1 || (out.empty() == (bench == 0))) {
+  if ((int(sheet) + int(busy) + int(!input.empty()) + int(!data.empty())) != 1 || (out.empty() == (bench == 0))) {
     std::fputs(USAGE, stderr);
     return 2;
   }
-  // The pack itself: the tool draws whatever the pack holds, shapes or not.
-  auto parsed_pack = parse_art_pack(builtin_art_blob());
-  if (!parsed_pack) {
-    std::fprintf(stderr, "ERROR: %s\n", parsed_pack.error().display().c_str());
-    return 1;
+  if (capture && !have_size) {
+    W = 1920;
+    H = 1080;
   }
-  struct {
-    ArtPack pack;
-  } art{parsed_pack.value()};
+  // The pack itself: the tool draws whatever the pack holds, shapes or not.
+  // A battle needs the shapes resolved, as the program does.
+  std::optional<Art> loaded;
+  if (!data.empty()) {
+    loaded = load_art();
+  } else {
+    auto parsed_pack = parse_art_pack(builtin_art_blob());
+    if (!parsed_pack) {
+      std::fprintf(stderr, "ERROR: %s\n", parsed_pack.error().display().c_str());
+      return 1;
+    }
+    loaded = Art{};
+    loaded->pack = parsed_pack.value();
+  }
+  const Art& art = *loaded;
   Canvas canvas;
   if (sheet) {
     canvas = contact_sheet(art.pack, static_cast<float>(W), static_cast<float>(H));
   } else if (busy) {
     canvas = busy_canvas(art.pack);
+  } else if (!data.empty()) {
+    battle.data = data;
+    auto b = battle_canvas(art, battle);
+    if (!b) {
+      std::fprintf(stderr, "ERROR: %s\n", b.error().c_str());
+      return 1;
+    }
+    if (b->steps < battle.frames) std::printf("the battle ended after %u steps\n", b->steps);
+    if (list) {
+      std::printf("battle: step %u, phase %u, %u live actors, ", b->steps, b->stage_phase, b->live_actors);
+      if (b->boss_at) {
+        std::printf("boss core at %.1f,%.1f\n", static_cast<double>(b->boss_at->first),
+                    static_cast<double>(b->boss_at->second));
+      } else {
+        std::printf("no boss core\n");
+      }
+    }
+    canvas = std::move(b->canvas);
   } else {
     std::ifstream f(input, std::ios::binary);
     if (!f) {
@@ -176,6 +314,7 @@ int run(int argc, char** argv) {
     }
     canvas = std::move(parsed.value());
   }
+  if (list) list_items(canvas, art.pack);
   auto instance = gpu::Instance::create_headless();
   if (!instance) {
     std::fprintf(stderr, "ERROR: %s\n", instance.error().c_str());
@@ -187,41 +326,53 @@ int run(int argc, char** argv) {
     return 1;
   }
   Renderer r = Renderer::create(g->device, g->queue, gpu::TextureFormat::Rgba8Unorm, art.pack);
-  register_analytic_shapes(art.pack, [&](uint32_t id, Topology t, std::span<const OutlinePoint> pts) {
-    std::vector<Vec2> v;
-    for (auto& p : pts) v.push_back({p.x, p.y});
-    register_analytic_shape(r, id, t, v);
-  });
+  register_analytic_shapes(art.pack, analytic_shape_sink(r));
   r.analytic_shapes = analytic;
+  set_sprite_cache(r, cache);
+  Drawer drawer(r, canvas, W, H, capture, render_scale);
+  const char* path = capture ? "capture" : "direct";
   if (bench > 0) {
-    render_offscreen(r, canvas, W, H);  // warm-up: pipelines, dynamic shapes
+    drawer.draw();  // warm-up: pipelines, dynamic shapes
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     uint64_t frames = 0;
     double elapsed = 0, build_us = 0, submit_us = 0;
+    uint64_t hits = 0;
     do {
-      render_offscreen(r, canvas, W, H);
+      drawer.draw();
       build_us += r.stats.build_us + r.stats.upload_us;
       submit_us += r.stats.submit_us;
-
+      hits += r.stats.hits;
       ++frames;
       elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     } while (elapsed < bench);
     std::printf(
-        "%ux%u: %llu frames in %.2f s, %.1f frames per second; a frame: build and upload %.0f us, submit %.0f us "
-        "(%u items, %u "
-        "instances, %u draw calls, %u cache hits)\n",
-        W, H, static_cast<unsigned long long>(frames), elapsed, frames / elapsed, build_us / frames, submit_us / frames, r.stats.draws,
-        r.stats.instances + static_cast<uint32_t>(r.lines.size() + r.fills.size()), r.stats.draw_calls, r.stats.hits);
+        "%ux%u %s scale %g cache %s: %llu frames in %.2f s, %.1f frames per second; a frame: build and upload %.0f "
+        "us, submit %.0f us (%u items, %u instances, %u draw calls, %.1f cache hits a frame)\n",
+        W, H, path, static_cast<double>(render_scale), cache ? "on" : "off", static_cast<unsigned long long>(frames),
+        elapsed, frames / elapsed, build_us / frames, submit_us / frames, r.stats.draws,
+        r.stats.instances + static_cast<uint32_t>(r.lines.size() + r.fills.size()), r.stats.draw_calls,
+        static_cast<double>(hits) / static_cast<double>(frames));
     return 0;
   }
-  auto pixels = read_back_frame(r, canvas, W, H);
+  // The cache fills a band of rows at a time within each frame's budget:
+  // draw until it has nothing left to raster, so the picture shows the
+  // cached sprites whole.
+  if (cache) {
+    for (int i = 0; i < 240; ++i) {
+      drawer.draw();
+      if (r.stats.rasterized == 0 && r.stats.deferred == 0) break;
+    }
+  }
+  auto pixels = drawer.read();
   auto st = write_png(out, W, H, pixels);
   if (!st) {
     std::fprintf(stderr, "ERROR: %s\n", st.error().c_str());
     return 1;
   }
-  std::printf("saved %s\n", out.c_str());
+  const Viewport v = fit_view(canvas.size, W, H);
+  std::printf("saved %s: %ux%u %s, scale %g, view %ux%u at %u,%u; %u items, %u cached draws\n", out.c_str(), W, H,
+              path, static_cast<double>(render_scale), v.width, v.height, v.x0, v.y0, r.stats.draws, r.stats.hits);
   return 0;
 }
 

@@ -2,6 +2,8 @@
 // sheet, and a canvas of lines, fills, gradients and noise.
 #include <gtest/gtest.h>
 
+#include "engine/gfx/gpu/analytic_sink.h"
+
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
@@ -141,19 +143,24 @@ TEST(BuiltinPack, LineShapesBecomeAnalytic) {
   ASSERT_TRUE(parsed.ok());
   const ArtPack& pack = parsed.value();
   Renderer r = Renderer::create(g.device, g.queue, gpu::TextureFormat::Rgba8Unorm, pack);
+  // The same glue the program and qn-render use; counting what reaches it.
   std::vector<uint32_t> registered;
+  const AnalyticShapeCallback sink = analytic_shape_sink(r);
   register_analytic_shapes(pack, [&](uint32_t id, Topology t, std::span<const OutlinePoint> pts) {
-    std::vector<Vec2> v;
-    for (const auto& p : pts) v.push_back({p.x, p.y});
-    register_analytic_shape(r, id, t, v);
     registered.push_back(id);
+    sink(id, t, pts);
   });
-  for (const char* name : {"shape/hexagon", "shape/menu_cursor", "shape/title_line", "shape/name_cursor",
-                           "shape/grid_line"}) {
-    auto f = find_sprite(pack, name);
-    if (!f.found) continue;  // the pack may still be growing
-    EXPECT_TRUE(has_analytic(r, f.index)) << name;
+  // Exactly the five line shapes, in table order, and all of them kept.
+  const char* line_shapes[] = {"shape/hexagon", "shape/menu_cursor", "shape/title_line", "shape/name_cursor",
+                               "shape/grid_line"};
+  ASSERT_EQ(registered.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    auto f = find_sprite(pack, line_shapes[i]);
+    ASSERT_TRUE(f.found) << line_shapes[i];
+    EXPECT_EQ(registered[i], f.index) << line_shapes[i];
+    EXPECT_TRUE(has_analytic(r, f.index)) << line_shapes[i];
   }
+  EXPECT_EQ(r.analytic.size(), 5u);
   for (const char* name : {"shape/screen", "shape/backdrop"}) {
     auto f = find_sprite(pack, name);
     if (f.found) {
