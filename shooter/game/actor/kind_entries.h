@@ -1,7 +1,8 @@
 #pragma once
 // Entry points of the per-kind code, one file per family: player.cpp (kind
-// 1), effects.cpp (8, 16-20, 22, 23), cores.cpp (32-35), parts.cpp (21,
-// 40-49). kinds.cpp dispatches to them.
+// 1), effects.cpp (8, 16-20, 22, 23), cores.cpp (32-35), parts.cpp (
+// 40-42, 44, 46, 47, 49), weapons.cpp (21, 43, 45, 48), scoring.cpp (the
+// player-kill notice). kinds.cpp dispatches to them.
 #include <cstdint>
 
 #include "shooter/game/actor/templates.h"
