@@ -375,6 +375,30 @@ TEST_F(BatchFixture, DynamicRegionOverflowLogsOnce) {
   EXPECT_EQ(err.find(msg, first + 1), std::string::npos);
 }
 
+// A shape whose curves pass the end of the curve row is not cooked; the
+// shapes before it are, and nothing is written past the reserved rows.
+TEST_F(BatchFixture, ShapeBeyondTheCurveRowIsNotCooked) {
+  r->analytic_shapes = false;
+  const Vec2 small[3] = {{0, 0}, {10, 0}, {0, 10}};
+  std::vector<Vec2> huge;
+  for (int i = 0; i < 1600; ++i) {  // 4800 edges, more curves than a row holds
+    const float x = static_cast<float>(i % 40), y = static_cast<float>(i / 40);
+    huge.insert(huge.end(), {{x, y}, {x + 0.9f, y}, {x, y + 0.9f}});
+  }
+  Canvas c = canvas_of(64, 64);
+  c.push_shape(Topology::TriangleList, Transform::identity(), small, 0xFFFFFFFF, BlendMode::Normal);
+  c.push_shape(Topology::TriangleList, Transform::identity(), huge, 0xFFFFFFFF, BlendMode::Normal);
+  testing::internal::CaptureStderr();
+  draw(c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("gfx: the dynamic shapes do not fit their region"), std::string::npos);
+  EXPECT_EQ(r->dynamic_map.size(), 1u);
+  EXPECT_EQ(r->dynamic_map.count(dynamic_key(Topology::TriangleList, 0, small)), 1u);
+  EXPECT_EQ(r->instances.size(), 1u);
+  // One curve row, one band row and one layer row: what the small shape took.
+  EXPECT_EQ(r->stats.upload_bytes - 72u - 32u, 65536u + 32768u + 16384u);
+}
+
 TEST_F(BatchFixture, InstanceBufferGrowsByPowersOfTwo) {
   Canvas c = canvas_of(64, 64);
   for (int i = 0; i < 1025; ++i) c.push_sprite(p.id("square"), place(float(i % 50), 0), 0xFFFFFFFF, BlendMode::Normal);
@@ -684,6 +708,40 @@ TEST(CachedFrames, RasterPassesThenCachedBatches) {
   for (size_t i = 0; i < first.size(); ++i) sum += std::abs(int(first[i]) - int(slug_like[i]));
   EXPECT_LE(sum / first.size(), 1.0);
   EXPECT_GE(pixel(first, 64, 16, 16)[0], 250);  // the disc's centre, from the page
+}
+
+}  // namespace
+}  // namespace qn
+
+namespace qn {
+namespace {
+
+using namespace test;
+
+// A draw from the cache costs page texels, not Slug visits; what it would
+// have cost without the cache still shows in est_visits_off.
+TEST(CachedFrames, EstimateCountsCachedPixelsNotSlugVisits) {
+  QN_REQUIRE_GPU(g);
+  Renderer r = make_test_renderer();
+  const uint32_t disc = test_pack().id("disc");
+  r.sprites[disc].cacheable = true;
+  r.sprites[disc].cost = 30;
+  r.perf_estimate = true;
+  Canvas c = canvas_of(64, 64);
+  c.push_sprite(disc, place(16, 16, 1.5f), 0xFFFFFFFF, BlendMode::Normal);
+  render_offscreen(r, c, 64, 64);
+  ASSERT_EQ(r.stats.hits, 1u);
+  EXPECT_GT(r.stats.est_cached_px, 0);
+  EXPECT_GT(r.stats.est_visits_off, 0);
+  EXPECT_EQ(r.stats.est_slug_visits, 0);
+  EXPECT_EQ(r.stats.est_quad_px, 0);
+  EXPECT_EQ(r.draw_stats[int32_t(disc)].first, 1u);
+  // The same frame without the cache: Slug visits equal the visits off.
+  set_sprite_cache(r, false);
+  render_offscreen(r, c, 64, 64);
+  EXPECT_EQ(r.stats.est_cached_px, 0);
+  EXPECT_GT(r.stats.est_slug_visits, 0);
+  EXPECT_DOUBLE_EQ(r.stats.est_slug_visits, r.stats.est_visits_off);
 }
 
 }  // namespace
