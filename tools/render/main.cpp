@@ -32,7 +32,7 @@ namespace {
 const char* USAGE =
     "usage: qn-render (--contact-sheet | --busy | CANVAS.txt | --data FILE [--frames N] [--script SCRIPT]\n"
     "                 [--seed N]) [--size WxH] (--out FILE.png | --bench SECONDS)\n"
-    "                 [--capture] [--render-scale K] [--cache on|off] [--no-analytic] [--list]\n";
+    "                 [--capture] [--render-scale K] [--cache on|off|both] [--no-analytic] [--list]\n";
 
 // Every sprite of the pack on a grid, each scaled into its cell.
 Canvas contact_sheet(const ArtPack& pack, float width, float height) {
@@ -193,7 +193,8 @@ struct Drawer {
 int run(int argc, char** argv) {
   init_log_level();
   std::string input, out, data;
-  bool sheet = false, busy = false, analytic = true, capture = false, cache = true, have_size = false, list = false;
+  bool sheet = false, busy = false, analytic = true, capture = false, cache = true, have_size = false, list = false,
+       cache_both = false;
   double bench = 0;
   float render_scale = 1;
   BattleCanvasOptions battle;
@@ -224,8 +225,9 @@ int run(int argc, char** argv) {
       capture = true;
     } else if (a == "--cache") {
       const std::string v = next();
-      if (v != "on" && v != "off") return usage("bad --cache '" + v + "' (on or off)");
-      cache = v == "on";
+      if (v != "on" && v != "off" && v != "both") return usage("bad --cache '" + v + "' (on, off or both)");
+      cache = v != "off";
+      cache_both = v == "both";
     } else if (a == "--data") {
       data = next();
       if (data.empty()) return usage("bad --data");
@@ -257,6 +259,7 @@ int run(int argc, char** argv) {
     std::fputs(USAGE, stderr);
     return 2;
   }
+  if (cache_both && bench == 0) return usage("--cache both is for --bench");
   if (capture && !have_size) {
     W = 1920;
     H = 1080;
@@ -331,39 +334,50 @@ int run(int argc, char** argv) {
   set_sprite_cache(r, cache);
   Drawer drawer(r, canvas, W, H, capture, render_scale);
   const char* path = capture ? "capture" : "direct";
-  if (bench > 0) {
-    drawer.draw();  // warm-up: pipelines, dynamic shapes
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    uint64_t frames = 0;
-    double elapsed = 0, build_us = 0, submit_us = 0;
-    uint64_t hits = 0;
-    do {
-      drawer.draw();
-      build_us += r.stats.build_us + r.stats.upload_us;
-      submit_us += r.stats.submit_us;
-      hits += r.stats.hits;
-      ++frames;
-      elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (elapsed < bench);
-    std::printf(
-        "%ux%u %s scale %g cache %s: %llu frames in %.2f s, %.1f frames per second; a frame: build and upload %.0f "
-        "us, submit %.0f us (%u items, %u instances, %u draw calls, %.1f cache hits a frame)\n",
-        W, H, path, static_cast<double>(render_scale), cache ? "on" : "off", static_cast<unsigned long long>(frames),
-        elapsed, frames / elapsed, build_us / frames, submit_us / frames, r.stats.draws,
-        r.stats.instances + static_cast<uint32_t>(r.lines.size() + r.fills.size()), r.stats.draw_calls,
-        static_cast<double>(hits) / static_cast<double>(frames));
-    return 0;
-  }
   // The cache fills a band of rows at a time within each frame's budget:
-  // draw until it has nothing left to raster, so the picture shows the
-  // cached sprites whole.
-  if (cache) {
-    for (int i = 0; i < 240; ++i) {
+  // draw until it has nothing left to raster, so the picture (or the timing)
+  // shows the cached sprites whole.
+  auto settle = [&] {
+    drawer.draw();  // also the warm-up: pipelines, dynamic shapes
+    for (int i = 0; i < 240 && r.sprite_cache.enabled; ++i) {
       drawer.draw();
       if (r.stats.rasterized == 0 && r.stats.deferred == 0) break;
     }
+  };
+  if (bench > 0) {
+    double fps[2] = {0, 0};
+    for (const bool on : {true, false}) {
+      if (!cache_both && on != cache) continue;
+      set_sprite_cache(r, on);
+      settle();
+      using Clock = std::chrono::steady_clock;
+      const auto start = Clock::now();
+      uint64_t frames = 0;
+      double elapsed = 0, build_us = 0, submit_us = 0;
+      uint64_t hits = 0;
+      do {
+        drawer.draw();
+        build_us += r.stats.build_us + r.stats.upload_us;
+        submit_us += r.stats.submit_us;
+        hits += r.stats.hits;
+        ++frames;
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+      } while (elapsed < bench);
+      fps[on ? 0 : 1] = frames / elapsed;
+      std::printf(
+          "%ux%u %s scale %g cache %s: %llu frames in %.2f s, %.1f frames per second; a frame: build and upload "
+          "%.0f us, submit %.0f us (%u items, %u instances, %u draw calls, %.1f cache hits a frame)\n",
+          W, H, path, static_cast<double>(render_scale), on ? "on" : "off", static_cast<unsigned long long>(frames),
+          elapsed, frames / elapsed, build_us / frames, submit_us / frames, r.stats.draws,
+          r.stats.instances + static_cast<uint32_t>(r.lines.size() + r.fills.size()), r.stats.draw_calls,
+          static_cast<double>(hits) / static_cast<double>(frames));
+    }
+    if (cache_both)
+      std::printf("bench %ux%u %s scale %g: cache on %.1f fps, cache off %.1f fps\n", W, H, path,
+                  static_cast<double>(render_scale), fps[0], fps[1]);
+    return 0;
   }
+  settle();
   auto pixels = drawer.read();
   auto st = write_png(out, W, H, pixels);
   if (!st) {
