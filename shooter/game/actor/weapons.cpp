@@ -532,9 +532,10 @@ bool update_missile(GameState& state, std::uint16_t slot) {
 // --- Kind 48: bomb; the kind switch removes it once its speed is gone ---
 
 bool init_bomb(GameState& state, std::uint16_t slot, const KindInit& init) {
+  // The BOMBER's bomb speed; a bomb set up without one starts at rest.
   const std::uint32_t bomber = init.tag == 7 ? init.value : 0;
-  if (bomber == 0 || bomber >= state.actors.actors.size()) return false;
-  const float speed = work_f32(state.actors.at(bomber), kAttackParamA);
+  const bool from_bomber = bomber != 0 && bomber < state.actors.actors.size();
+  const float speed = from_bomber ? work_f32(state.actors.at(bomber), kAttackParamA) : 0.0f;
   Actor& a = state.actors.at(slot);
   a.hit_points = 5 + 5 * state.boss.pressure / 1024;
   a.sprite = pat_or_null(state, 0, 67);

@@ -63,10 +63,11 @@ TEST(Kinds, ExplosionLifetimesAndTheBomb) {
 TEST(Kinds, LastBeamOfAPhaseStopsItsVoice) {
   World w;
   w.s.audio.play(19, *w.s.sounds[0], true, 1.0f);
-  w.s.spawn.beam_counts = {2, 0};
+  const std::uint16_t part = w.plain(320, 400);
+  w.at(part).id = 42;
   std::uint16_t beams[2];
   for (auto& b : beams) {
-    auto slot = spawn_actor(w.s, 43, 0, 0, 0, 0, 12, 0, KindInit::none());
+    auto slot = spawn_actor(w.s, 43, 1, part, 0, -16, 12, 0, KindInit::number(part));
     ASSERT_TRUE(slot);
     b = *slot;
     w.at(b).work[4] = 0x0000'0007;  // phase 0 in the upper half
@@ -110,6 +111,7 @@ TEST(Kinds, HatchCountsItselfAndChecksItsPartSlot) {
 TEST(Kinds, PlayerKilledMarksTheKillersPart) {
   World w;
   w.s.boss.slots.assign(128, PartSlot{});
+  w.s.boss.slots[7].id = 0x40000001;
   w.s.boss.slots[7].type = 3;
   w.s.boss.slots[7].level = 1000;
   w.s.boss.pressure = 30;
