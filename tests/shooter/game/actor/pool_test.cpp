@@ -255,6 +255,7 @@ TEST(Pool, TemplateSpawnFreesTheSlotsOldAnimation) {
 
 TEST(Pool, RemoveAllActorsReleasesWithoutGameEffects) {
   World w;
+  w.s.boss = new_boss(Plan{});  // the core is set up from a boss slot
   w.s.game.flags = kGameBonusTime;
   w.s.game.bonus = 5000;
   auto ship = spawn_actor(w.s, -1, 0, 0, 320, 400, 2, 0, KindInit::none());
