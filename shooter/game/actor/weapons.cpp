@@ -154,6 +154,7 @@ bool attack_pod(GameState& state, std::uint16_t slot) {
     leave_attack(state, slot, 1, cooldown_of(b), 0);
     return true;
   }
+  // Every 8th step counted from the first step of the attack, which launches.
   const std::uint32_t n = b.work[kAttackCounterWord];
   if (n % 8 == 0 && room_for_shots(state)) {
     const std::uint16_t heading = static_cast<std::uint16_t>(part_world_angle(state, slot));
@@ -575,6 +576,7 @@ bool update_smoke(GameState& state, std::uint16_t slot) {
     }
     a.scale += 0.03f;
   } else if (age == 21) {
+    // The random angle is drawn once, when the puff cools at age 21.
     const std::uint32_t r = lcg_rand(state.seed);
     Actor& b = state.actors.at(slot);
     unlink_draw(state.actors, slot);

@@ -74,7 +74,9 @@ TEST(AttackParameters, FollowStrength) {
     const std::uint16_t p = weapon(w, c.kind, c.s);
     const Actor& a = w.at(p);
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << " s " << c.s);
-    if (c.kind != 47) EXPECT_EQ(work_i32(a, kAttackParamA), c.a);
+    if (c.kind != 47) {
+      EXPECT_EQ(work_i32(a, kAttackParamA), c.a);
+    }
     EXPECT_EQ(work_i32(a, kAttackCooldownWord), c.cooldown);
     EXPECT_EQ(attack_length(a), c.length);
   }
