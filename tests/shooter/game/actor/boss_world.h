@@ -51,6 +51,14 @@ struct BossWorld : World {
     plan.parts.push_back(def_at(-10, 0, 0x20, 0, 200));
     plan.parts.push_back(def_at(0, -30, 0, 0, 0));
     plan.parts.back().children = 1;
+    plan.parts.back().piece_count = 2;  // the second piece is past the table
+    PartPiece piece;
+    piece.x = 7;
+    piece.y = -3;
+    piece.debris_kind = 2;
+    piece.picture_sheet = 0;
+    piece.picture_pattern = 12;
+    plan.pieces.push_back(piece);
     s.boss = new_boss(plan);
     Boss& b = s.boss;
     b.slots[127] = slot_of(0, 0, 0xC0000000u, 0, 0);

@@ -288,16 +288,49 @@ TEST(Core, EventsReachTheSidesTheValueNames) {
   }
 }
 
-TEST(Core, LosingAStructureClearsItsWordAndRecoils) {
+TEST(Core, LosingStructuresRecoilsThenCallsTheLastStand) {
   BossWorld w;
   const std::uint16_t core = settled_core(w);
   w.s.boss.flags |= 0x100;
+  w.s.boss.ai_pattern = 3;
+  // 3 of 13 leaves, then 3 of 10: below 40 %, no recoil.
+  for (int k : {0, 1}) {
+    remove_actor(w.s, w.structure(core, k), false, true);
+    EXPECT_EQ(w.structure(core, k), 0);
+    EXPECT_EQ(w.s.boss.move_command.code, 0u);
+  }
+  EXPECT_EQ(part_leaf_count(w.at(core)), 7);
+  // 3 of 7: the core recoils away from the lost structure.
   const std::uint16_t s2 = w.structure(core, 2);
+  const Actor& lost = w.at(s2);
+  const std::int32_t away = angle_to(w.s.actors, core, lost.screen.tx(), lost.screen.ty()) + 512;
   remove_actor(w.s, s2, false, true);
-  EXPECT_EQ(w.structure(core, 2), 0);
-  // 3 of 13 leaves is below 40 %: no recoil.
+  EXPECT_EQ(w.s.boss.move_command.code, 0x10006u);
+  EXPECT_EQ(w.s.boss.move_command.param, away);
+  EXPECT_EQ(w.s.boss.ai_pattern, 3);
+  // Only the core itself left: the last stand.
+  remove_actor(w.s, w.structure(core, 3), false, true);
+  EXPECT_EQ(part_leaf_count(w.at(core)), 1);
+  EXPECT_EQ(w.s.boss.ai_pattern, 18);
+  EXPECT_EQ(w.s.boss.ai_step, 0);
+}
+
+TEST(Core, NoRecoilBeforeTheEntryEnds) {
+  BossWorld w;
+  const std::uint16_t core = settled_core(w);
+  for (int k : {0, 1, 2}) remove_actor(w.s, w.structure(core, k), false, true);
   EXPECT_EQ(w.s.boss.move_command.code, 0u);
-  EXPECT_EQ(part_leaf_count(w.at(core)), 10);
+}
+
+TEST(Core, HeadingCommandCoastsToAStop) {
+  BossWorld w;
+  const std::uint16_t core = settled_core(w);
+  w.s.boss.move_command = CoreCommand{256, 0, 0x10006, 0};
+  const int steps = run_move(w, core);
+  EXPECT_NEAR(steps, 81, 1);
+  // 1.6 falling by 0.02 a step: about 64 units to the right.
+  EXPECT_NEAR(w.at(core).screen.tx(), 320.0f + 64.0f, 2.0f);
+  EXPECT_NEAR(w.at(core).screen.ty(), 200.0f, 0.01f);
 }
 
 }  // namespace

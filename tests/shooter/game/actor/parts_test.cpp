@@ -189,6 +189,26 @@ TEST(Part, BoostRaisesTheParametersUntilAPlainAttack) {
   EXPECT_EQ(attack_length(w.at(w.vulcan)), plain);
 }
 
+TEST(Structure, GrownPartCarriesItsDecorations) {
+  Settled w(false);
+  const std::uint16_t inner = w.actor_of_slot(w.structure(w.core, 2), 122);
+  ASSERT_NE(inner, 0);
+  std::vector<std::uint16_t> pieces;
+  for (std::uint16_t c : w.children(inner)) {
+    if (!w.at(c).control) pieces.push_back(c);
+  }
+  ASSERT_EQ(pieces.size(), 1u);
+  const Actor& p = w.at(pieces[0]);
+  EXPECT_EQ(p.team, 161);
+  EXPECT_EQ(p.layer, 5);
+  EXPECT_EQ(p.debris, 18);
+  EXPECT_EQ(p.sprite, Sprite::pat(1, 12));
+  EXPECT_EQ(p.relative.tx(), 7.0f);
+  EXPECT_EQ(p.relative.ty(), -3.0f);
+  // The structure's own hit points: 8 scaled by its two leaves.
+  EXPECT_EQ(w.at(inner).hit_points, (2 + 3) * 8 / 4);
+}
+
 TEST(Structure, HoldTurnsYellowAndUntouchableThenBack) {
   BossWorld w;
   w.s.boss.slots[126].state |= kSlotHardened;
