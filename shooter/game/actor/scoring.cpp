@@ -37,8 +37,8 @@ PartSlot& slot_of(Boss& boss, const Actor& a) {
 }
 
 // The killer is a live actor of the boss whose word 0 holds a slot in use:
-// a weapon part or structure, or one of the uncontrolled shots the boss
-// fires (which carry the firing part's slot).
+// the core, a structure, a hatch, a weapon part or missile, or one of the
+// uncontrolled shots the boss fires (which carry the firing part's slot).
 bool names_live_boss_part(const GameState& state, std::uint16_t killer) {
   const ActorPool& pool = state.actors;
   if (killer == 0 || killer >= pool.actors.size()) return false;
@@ -47,7 +47,8 @@ bool names_live_boss_part(const GameState& state, std::uint16_t killer) {
   if (k.flags == 0) return false;
   if (k.control) {
     switch (k.id) {
-      case 33: case 34: case 40: case 41: case 42: case 44: case 45: case 46: case 47: case 49: break;
+      case 32: case 33: case 34: case 35: case 40: case 41: case 42: case 44: case 45: case 46: case 47: case 49:
+        break;
       default: return false;
     }
   }
