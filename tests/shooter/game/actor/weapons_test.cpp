@@ -102,6 +102,33 @@ TEST(AttackParameters, BoostUsesFullStrengthUntilThePlainCommand) {
   EXPECT_EQ(part_flags(w.at(p)) & kPartBoosted, 0u);
 }
 
+TEST(WorldAngle, CombinesRelativeParentsWithTheirMirrors) {
+  struct Case {
+    std::uint32_t parent_flags;
+    std::int32_t expected;  // part angle 100 under a parent at 200, itself under a parent at 50
+  };
+  const Case cases[] = {
+      {0, (100 + 200 + 50) & 1023},
+      {kFlagMirrorRow0, (-100 + 200 + 50) & 1023},
+      {kFlagMirrorRow1, (512 - 100 + 200 + 50) & 1023},
+      {kFlagMirrorRow0 | kFlagMirrorRow1, (512 + 100 + 200 + 50) & 1023},
+  };
+  for (const Case& c : cases) {
+    World w;
+    const std::uint16_t top = w.plain(300, 100);
+    w.at(top).angle = 999;  // a free actor: its own angle is not added above it
+    const std::uint16_t grand = w.child(top, 0, 0);
+    w.at(grand).angle = 50;
+    const std::uint16_t parent = w.child(grand, 0, 0);
+    w.at(parent).angle = 200;
+    w.at(parent).flags |= c.parent_flags;
+    const std::uint16_t part = w.child(parent, 0, 0);
+    w.at(part).angle = 100;
+    EXPECT_EQ(part_world_angle(w.s, part), (c.expected + 999) & 1023) << c.parent_flags;
+    EXPECT_EQ(part_world_angle(w.s, top), 999);
+  }
+}
+
 TEST(Vulcan, BurstOfAimedShotsThenCooldown) {
   World w;
   const std::uint16_t p = weapon(w, 40, 20, 320, 200, 300);  // burst 12: shots at timer 12, 8, 4
