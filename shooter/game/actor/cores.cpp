@@ -212,7 +212,8 @@ void run_turn(GameState& state, std::uint16_t core) {
         Actor& c = state.actors.at(core);
         const std::int32_t off = signed_angle(t + 512 - c.angle - w);
         if (off >= -31 && off <= 31) {
-          const std::int32_t turned = static_cast<std::int32_t>(c.angle) - start;
+          // 16-bit difference: turn_start is kept unsigned.
+          const std::int32_t turned = static_cast<std::int16_t>(static_cast<std::int32_t>(c.angle) - start);
           set_turn(c, start, turned >= 0 ? turned + 45 : turned - 45, n, n + 90);
         }
       }

@@ -215,6 +215,38 @@ TEST(Core, HalfTurnGoesEitherWayByTheSeed) {
   EXPECT_EQ(w.at(core).angle, want);
 }
 
+TEST(Core, FacingTheShipReaimsAndEasesOutWhenTheShipComesAround) {
+  BossWorld w;
+  const std::uint16_t core = w.spawn_core(200.0f);
+  w.s.boss.move_command = {};
+  update_actors(w.s);
+  const std::uint16_t ship = w.plain(320.0f, 420.0f);  // straight below: face 0
+  w.s.game.player = ship;
+  const std::int32_t start = -500;
+  w.at(core).angle = static_cast<std::int16_t>(start);
+  w.s.boss.main_command = CoreCommand{0, 0, 0x20004, 0};
+  update_core(w.s, core);  // the turn starts: +500, eased in for 90 steps
+  ASSERT_EQ(w.s.boss.main_command.count, 1);
+  while (w.s.boss.main_command.count < 100) update_core(w.s, core);
+  // The ship moves up ahead of the turn.
+  w.at(ship).screen.at(2, 0) = 420.0f;
+  w.at(ship).screen.at(2, 1) = 140.0f;
+  const std::int32_t target = angle_to(w.s.actors, core, 420.0f, 140.0f) + 512;
+  // The first count whose eased angle comes within 31 of the new target.
+  std::int32_t n0 = 100;
+  while (true) {
+    const std::int32_t off = ((target - (start + n0 - 45)) & 1023);
+    const std::int32_t signed_off = off >= 512 ? off - 1024 : off;
+    if (signed_off >= -31 && signed_off <= 31) break;
+    ++n0;
+  }
+  ASSERT_LT(n0, 500);
+  const int steps = run_turn(w, core);
+  // It eases out 45 past that point, over 90 more steps.
+  EXPECT_EQ(w.at(core).angle, start + n0);
+  EXPECT_EQ(steps, n0 + 90 - 100 + 1);
+}
+
 // The core after its entry, at (320, 200), with the parts placed.
 std::uint16_t settled_core(BossWorld& w) {
   const std::uint16_t core = w.spawn_core(200.0f);
