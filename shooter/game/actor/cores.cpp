@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <vector>
 
 #include "shooter/game/actor/actors.h"
 #include "shooter/game/actor/boss_actors.h"
@@ -66,12 +65,17 @@ void send_to_side(GameState& state, std::uint16_t core, int side, std::int32_t e
 float arena_centre(const GameState& state) { return state.arena.hd ? state.arena.width * 0.5f : 320.0f; }
 
 // The weapon types 0..6 the side still carries, in increasing order.
-std::vector<std::int32_t> side_types(const Boss& boss, int side) {
-  std::vector<std::int32_t> types;
+struct TypeList {
+  std::array<std::int32_t, 7> types{};
+  std::uint32_t size = 0;
+  bool empty() const { return size == 0; }
+};
+TypeList side_types(const Boss& boss, int side) {
+  TypeList list;
   for (std::int32_t t = 0; t < 7; ++t) {
-    if (boss.stats[static_cast<std::size_t>(side * 7 + t)] != 0) types.push_back(t);
+    if (boss.stats[static_cast<std::size_t>(side * 7 + t)] != 0) list.types[list.size++] = t;
   }
-  return types;
+  return list;
 }
 
 void set_move_steps(Actor& a, std::int32_t v) { a.work[kCoreStepsWord] = set_low16(a.work[kCoreStepsWord], v); }
@@ -284,13 +288,13 @@ void run_attack_command(GameState& state, std::uint16_t core, int side) {
     case 0x30001: {
       std::int32_t& cool = boss.cool_down[static_cast<std::size_t>(side)];
       if (cool > 0) break;
-      const std::vector<std::int32_t> types = side_types(boss, side);
-      if (types.empty()) {
+      const TypeList list = side_types(boss, side);
+      if (list.empty()) {
         cmd.code = 0;
         break;
       }
       const std::uint32_t v = lcg_rand(state.seed);
-      const std::int32_t type = types[v % types.size()];
+      const std::int32_t type = list.types[v % list.size];
       lcg_rand(state.seed);
       const std::int32_t event = (state.seed & 0x30000u) == 0 ? 7 : 5;
       send_to_side(state, core, side, event, 0x10Au | (0x10000u << type));

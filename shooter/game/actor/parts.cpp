@@ -240,6 +240,7 @@ bool set_part_mode(GameState& state, std::uint16_t actor, std::int32_t mode) {
       // The emitter hangs under the part, so its heading is taken into the
       // frame its parent chain places it in.
       if (part.relative_tf) dir = to_relative_angle(state.actors, part.parent, static_cast<std::int16_t>(d));
+      // The emitter is drawn with the part, on its layer.
       const std::uint16_t layer = part.layer;
       if (spawn_actor(state, 23, 1, actor, 0.0f, 0.0f, layer, static_cast<std::uint16_t>(dir),
                       KindInit::none())) {
