@@ -18,6 +18,7 @@
 #include "engine/core/log.h"
 #include "engine/gfx/gpu/analytic_sink.h"
 #include "engine/gfx/gpu/bring_up.h"
+#include "engine/gfx/gpu/leak_check.h"
 #include "engine/gfx/gpu/renderer.h"
 #include "engine/gfx/scale/blit.h"
 #include "engine/gfx/scale/viewport.h"

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,10 +39,14 @@ ToolRun qn_render(const std::string& args) {
   return r;
 }
 
+// The number before " cached draws" in the tool's last line, or -1.
 long cached_draws(const std::string& out) {
-  std::smatch m;
-  if (!std::regex_search(out, m, std::regex(R"(([0-9]+) cached draws)"))) return -1;
-  return std::stol(m[1]);
+  const size_t at = out.rfind(" cached draws");
+  if (at == std::string::npos) return -1;
+  size_t from = at;
+  while (from > 0 && out[from - 1] >= '0' && out[from - 1] <= '9') --from;
+  if (from == at) return -1;
+  return std::stol(out.substr(from, at - from));
 }
 
 struct TempDir {

@@ -1,4 +1,5 @@
 #include "tests/engine/gfx/gpu/gpu_fixture.h"
+#include "engine/gfx/gpu/leak_check.h"
 
 namespace qn::test {
 
