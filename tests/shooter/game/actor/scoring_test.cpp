@@ -255,25 +255,37 @@ TEST(PlayerKilled, OnlyLiveBossActorsNameASlot) {
 }
 
 TEST(ClearActors, NoScoringOrBookingWhileTheTreeIsEmptied) {
-  BossWorld w;
-  // A structure with a weapon part and a firing beam under it.
-  const std::uint16_t st = w.part(33, 10);
-  set_part_leaf_count(w.at(st), 2);
-  const std::uint16_t weapon = w.part(42, 10, st);
-  w.at(weapon).age = w.at(weapon).hit_age = 5;
-  set_attack_parameters(w.s, 42, weapon, 50);
-  set_work_i32(w.at(weapon), kPartModeWord, 5);
-  run_attack(w.s, 42, weapon);
-  ASSERT_EQ(w.s.spawn.beam_counts[0], 1);
-  w.s.screen_fade.length = 30;
-  w.s.screen_fade.current = {255, 255, 255, 128};
-  clear_actors(w.s);
-  EXPECT_EQ(w.s.score, 0u);
-  EXPECT_EQ(w.s.boss.destroyed_count, 0u);
-  EXPECT_EQ(w.s.spawn.beam_counts[0], 0);
-  EXPECT_EQ(w.s.screen_fade.length, 0);
-  EXPECT_EQ(w.s.screen_fade.current[3], 0);
-  EXPECT_EQ(w.at(0).first_child, kNoSlot);
+  // A weapon part with kind code and a firing beam under it; emptied by
+  // clear_actors in one world and removed in play in the other.
+  for (const bool in_play : {false, true}) {
+    BossWorld w;
+    const std::uint16_t weapon = w.part(42, 10);
+    w.at(weapon).control = true;
+    w.at(weapon).age = w.at(weapon).hit_age = 5;
+    set_attack_parameters(w.s, 42, weapon, 50);
+    set_work_i32(w.at(weapon), kPartModeWord, 5);
+    run_attack(w.s, 42, weapon);
+    ASSERT_EQ(w.s.spawn.beam_counts[0], 1);
+    w.s.boss.parts_alive = 1;
+    w.s.screen_fade.length = 30;
+    w.s.screen_fade.current = {255, 255, 255, 128};
+    if (in_play) {
+      remove_actor(w.s, weapon, false, true);
+      EXPECT_EQ(w.s.score, 32u * 1200u);
+      EXPECT_EQ(w.s.boss.destroyed_count, 1u);
+      EXPECT_EQ(w.s.boss.parts_alive, 0);
+    } else {
+      clear_actors(w.s);
+      EXPECT_EQ(w.s.score, 0u);
+      EXPECT_EQ(w.s.boss.destroyed_count, 0u);
+      EXPECT_EQ(w.s.boss.parts_alive, 1);
+      EXPECT_EQ(w.s.boss.slots[10].level, 0);
+      EXPECT_EQ(w.s.screen_fade.length, 0);
+      EXPECT_EQ(w.s.screen_fade.current[3], 0);
+      EXPECT_EQ(w.at(0).first_child, kNoSlot);
+    }
+    EXPECT_EQ(w.s.spawn.beam_counts[0], 0);  // the beam's release happens either way
+  }
 }
 
 // Explosion pieces that found no free slot are stored as 0: the root is
