@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "shooter/data_import/search.h"
+#include "shooter/main/headless.h"
 
 namespace qn {
 namespace fs = std::filesystem;
@@ -102,9 +103,9 @@ int run_roads(LaunchOptions& options) {
     write_fatal(no_data_error_text());
     return 1;
   }
-  // Temporary until the game roads land.
-  write_fatal(road == Road::HeadlessGame ? "the headless game is not built into this program yet"
-                                         : "the windowed game is not built into this program yet");
+  if (road == Road::HeadlessGame) return run_headless_game(options);
+  // Temporary until the window lands.
+  write_fatal("the windowed game is not built into this program yet");
   return 1;
 }
 
