@@ -5,14 +5,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/image/png.h"
 #include "shooter/main/entry.h"
+#include "shooter/main/game_app.h"
+#include "shooter/main/headless.h"
 
 extern char** environ;
 
@@ -182,6 +188,139 @@ TEST_F(EntryFiles, ProgramExitCodesAndOutput) {
     }
   }
   EXPECT_FALSE(fs::exists(dir_ / "x.png"));
+}
+
+fs::path standin_data() {
+  const char* build = std::getenv("QN_BUILD_DIR");
+  return fs::path(build ? build : ".") / "standin" / "data.bin";
+}
+
+std::string slurp_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(EntryFiles, HeadlessScreenshotOfTheBattle) {
+  ASSERT_TRUE(fs::exists(standin_data())) << standin_data();
+  struct Case {
+    std::vector<std::string> extra;
+    std::uint32_t width, height;
+  };
+  const Case cases[] = {{{}, 1280, 720}, {{"--size", "640x480", "--render-scale", "0.5"}, 640, 480}};
+  for (const Case& c : cases) {
+    const fs::path shot = dir_ / ("shot-" + std::to_string(c.width) + ".png");
+    std::vector<std::string> args = {"--headless", "--data", standin_data().string(), "--home", dir_.string(),
+                                     "--frames", "120", "--script", "0-119:z", "--screenshot", shot.string()};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const ProgramRun r = run_qnplus(args, {}, dir_);
+    SCOPED_TRACE(c.width);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "saved " + shot.string() + "\n");
+    auto png = read_png(shot.string());
+    ASSERT_TRUE(png.ok()) << png.error();
+    EXPECT_EQ(png->width, c.width);
+    EXPECT_EQ(png->height, c.height);
+    ASSERT_EQ(png->rgba.size(), std::size_t{c.width} * c.height * 4);
+    std::size_t differing = 0;
+    for (std::size_t i = 4; i < png->rgba.size(); i += 4) {
+      differing += std::memcmp(&png->rgba[i], &png->rgba[0], 3) != 0;
+    }
+    EXPECT_GT(differing, 100u) << "the picture is one colour";
+  }
+}
+
+TEST_F(EntryFiles, HeadlessHashLogIsTheSameEveryRun) {
+  ASSERT_TRUE(fs::exists(standin_data())) << standin_data();
+  std::string logs[2];
+  for (int run = 0; run < 2; ++run) {
+    const fs::path log = dir_ / ("run" + std::to_string(run) + ".log");
+    const ProgramRun r = run_qnplus({"--headless", "--data", standin_data().string(), "--home", dir_.string(),
+                                     "--frames", "120", "--script", "10-80:left,0-119:z", "--hash-log", log.string()},
+                                    {}, dir_);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    logs[run] = slurp_file(log);
+  }
+  EXPECT_EQ(std::count(logs[0].begin(), logs[0].end(), '\n'), 120);
+  EXPECT_EQ(logs[0], logs[1]);
+}
+
+TEST_F(EntryFiles, HeadlessFatalErrors) {
+  ASSERT_TRUE(fs::exists(standin_data())) << standin_data();
+  const std::string data = standin_data().string();
+  const fs::path nowhere = dir_ / "no-such-folder" / "h.log";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err_start;
+  };
+  const Case cases[] = {
+      {{"--headless", "--data", data, "--hash-log", nowhere.string()}, "ERROR: " + nowhere.string() + ": "},
+      {{"--headless", "--data", data, "--perf", (dir_ / "p.csv").string()},
+       "ERROR: the perf report is not available yet\n"},
+      {{"--headless", "--data", (dir_ / "missing.bin").string()}, "ERROR: data.bin がオープンできません"},
+      {{"--headless", "--data", data, "--screenshot", (dir_ / "no-such-folder" / "s.png").string()}, "ERROR: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--home", dir_.string()});
+    const ProgramRun r = run_qnplus(args, {}, dir_);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.rfind(c.err_start, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "no-such-folder"));
+}
+
+TEST_F(EntryFiles, HeadlessBenchPrintsItsLine) {
+  ASSERT_TRUE(fs::exists(standin_data())) << standin_data();
+  const ProgramRun r = run_qnplus({"--headless", "--data", standin_data().string(), "--home", dir_.string(),
+                                   "--frames", "10", "--size", "320x240", "--bench", "0.5"},
+                                  {}, dir_);
+  ASSERT_EQ(r.code, 0) << r.err;
+  unsigned fps = 0, w = 0, h = 0, ticks = 0;
+  char secs[16] = {};
+  ASSERT_EQ(std::sscanf(r.out.c_str(), "bench: %u frames/s uncapped at %ux%u (%u ticks in %15s s)", &fps, &w, &h,
+                        &ticks, secs),
+            5)
+      << r.out;
+  EXPECT_EQ(w, 320u);
+  EXPECT_EQ(h, 240u);
+  EXPECT_STREQ(secs, "0.5");
+  EXPECT_GT(ticks, 0u);
+  EXPECT_EQ(r.out.back(), '\n');
+}
+
+TEST(EntryHeadless, BenchLineFormat) {
+  EXPECT_EQ(bench_line(181.6, 1280, 720, 290, 5.0), "bench: 182 frames/s uncapped at 1280x720 (290 ticks in 5 s)\n");
+  EXPECT_EQ(bench_line(59.4, 640, 480, 0, 2.5), "bench: 59 frames/s uncapped at 640x480 (0 ticks in 2.5 s)\n");
+  EXPECT_EQ(bench_line(0, 8, 8, 0, 0.1), "bench: 0 frames/s uncapped at 8x8 (0 ticks in 0.1 s)\n");
+}
+
+TEST(EntryHeadless, ScriptedInputHoldsTheScriptsKeys) {
+  const std::vector<ScriptEntry> script = {{5, 9, 0}, {7, 7, 12}, {3, 2, 1}, {0, 0, 26}};
+  const InputState at0 = scripted_input(script, 0), at7 = scripted_input(script, 7), at10 = scripted_input(script, 10);
+  EXPECT_EQ(at0.snapshot.keys[26], 1);
+  EXPECT_EQ(at0.snapshot.keys[0], 0);
+  EXPECT_EQ(at7.snapshot.keys[0], 1);
+  EXPECT_EQ(at7.snapshot.keys[12], 1);
+  // A last step below the first never holds its key.
+  for (std::uint32_t step : {2u, 3u}) EXPECT_EQ(scripted_input(script, step).snapshot.keys[1], 0);
+  for (std::uint8_t k : at10.snapshot.keys) EXPECT_EQ(k, 0);
+  EXPECT_EQ(at7.held, 0u);
+  EXPECT_FALSE(at7.mouse.has_value());
+  EXPECT_TRUE(at7.snapshot.fingers.empty());
+}
+
+TEST(EntryHeadless, LogicalWidthOfTheWindow) {
+  struct Case {
+    std::uint32_t w, h;
+    float want;
+  };
+  for (const Case& c : {Case{1280, 720, 853}, Case{640, 480, 640}, Case{100, 1000, 270}, Case{10000, 100, 1920},
+                        Case{0, 0, 480}, Case{1, 960, 270}}) {
+    EXPECT_EQ(logical_width_for(c.w, c.h), c.want) << c.w << "x" << c.h;
+  }
 }
 
 }  // namespace
