@@ -186,7 +186,8 @@ int run_battle(const BattleRunOptions& o) {
     most_shots = std::max(most_shots, shots);
     if (had_player && !s.game.player) ++ships_lost;
     had_player = s.game.player.has_value();
-    if (s.stage_phase == kPhaseClear || (last_phase != kPhaseClear && s.stage_phase == kPhaseClearWait)) ++stages_cleared;
+    const auto in_clear = [](std::uint16_t phase) { return phase == kPhaseClear || phase == kPhaseClearWait; };
+    if (in_clear(s.stage_phase) && !in_clear(last_phase)) ++stages_cleared;
     last_phase = s.stage_phase;
   }
   // Leaving the battle writes the stage being recorded.
