@@ -9,6 +9,7 @@
 #include "shooter/art/art.h"
 #include "shooter/game/assets/asset_set.h"
 #include "shooter/game/enm/battle/battle_scene.h"
+#include "shooter/game/enm/title.h"
 #include "shooter/game/hashlog/hash_log.h"
 #include "shooter/game/profile/replay.h"
 #include "shooter/game/task/game_state.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr const char* kBattleUsage =
     "usage: qn-sim --data FILE [--frames N] [--script FRAME[-LAST]:KEY,...] [--seed N]\n"
-    "              [--hash-log FILE] [--autopilot] [--record DIR] [--replay FILE]\n";
+    "              [--hash-log FILE] [--autopilot] [--stock N] [--record DIR] [--replay FILE]\n";
 
 bool parse_u32(std::string_view text, std::uint32_t& out) {
   if (text.empty()) return false;
@@ -62,6 +63,9 @@ std::optional<BattleRunOptions> parse_battle_options(std::span<const std::string
     } else if (arg == "--seed") {
       if (!parse_u32(v, n)) return std::nullopt;
       o.seed = n;
+    } else if (arg == "--stock") {
+      if (!parse_u32(v, n) || n > 99) return std::nullopt;
+      o.stock = n;
     } else if (arg == "--hash-log") {
       o.hash_log = std::string(v);
     } else if (arg == "--record") {
@@ -144,6 +148,11 @@ int run_battle(const BattleRunOptions& o) {
   GameState& s = *state;
   // The battle builds its first boss from this seed when it enters.
   if (o.seed) s.seed = *o.seed;
+  if (o.stock) {
+    GameRules rules = rules_from_key(s.rule_key);
+    rules.stock = static_cast<std::int16_t>(*o.stock);
+    s.rule_key = rules_to_key(rules);
+  }
   if (o.hash_log) {
     const Status st = open_hash_log(s, *o.hash_log);
     if (!st.ok()) {
@@ -187,7 +196,13 @@ int run_battle(const BattleRunOptions& o) {
     if (had_player && !s.game.player) ++ships_lost;
     had_player = s.game.player.has_value();
     const auto in_clear = [](std::uint16_t phase) { return phase == kPhaseClear || phase == kPhaseClearWait; };
-    if (in_clear(s.stage_phase) && !in_clear(last_phase)) ++stages_cleared;
+    if (in_clear(s.stage_phase) && !in_clear(last_phase)) {
+      ++stages_cleared;
+      // What the stage result panel would show, colour codes and all.
+      const StageResultText result =
+          stage_result_text(s.boss, s.stage, s.game.rules.mode, s.game.rules.time_limit);
+      std::printf("stage %d result:\n%s\n", s.stage, result.text.c_str());
+    }
     last_phase = s.stage_phase;
   }
   // Leaving the battle writes the stage being recorded.

@@ -19,6 +19,8 @@ struct BattleRunOptions {
   std::uint32_t frames = 60;
   std::vector<ScriptEntry> script;
   std::optional<std::uint32_t> seed;
+  // Ships at the start (the rules' stock; 0 is unlimited).
+  std::optional<std::uint32_t> stock;
   std::optional<std::string> hash_log;
   bool autopilot = false;
   // Records the stages into DIR/rec (rec/temp.rec holds the last one).

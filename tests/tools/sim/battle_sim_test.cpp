@@ -1,0 +1,88 @@
+// End to end: the autopilot plays the stand-in boss through stage clears and
+// evolved bosses until its ships are gone, the same way every run.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SimRun {
+  int code = -1;
+  std::string out;
+};
+
+fs::path build_dir() {
+  const char* b = std::getenv("QN_BUILD_DIR");
+  return b ? fs::path(b) : fs::path(".");
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Paths come from the build, never from outside input.
+SimRun run_sim(const std::string& args) {
+  const fs::path bin = build_dir() / "tools" / "qn-sim";
+  const fs::path data = build_dir() / "standin" / "data.bin";
+  const std::string cmd = "QN_LOG=info '" + bin.string() + "' --data '" + data.string() + "' " + args + " 2>&1";
+  SimRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return r;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+class BattleSim : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("qn-sim-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(BattleSim, AutopilotClearsEvolvedStagesAndEndsWhenTheShipsAreLost) {
+  const fs::path log = dir_ / "a.txt";
+  const SimRun r = run_sim("--frames 20000 --autopilot --stock 3 --hash-log '" + log.string() + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("[info] stage 1 cleared: score "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("stage 1 result:\n@@1STAGE 1"), std::string::npos) << r.out;
+  // The second boss is the evolved one: beating it needs the evolution to work.
+  EXPECT_NE(r.out.find("[info] stage 2 cleared: score "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[info] game over at stage "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ships lost 3"), std::string::npos) << r.out;
+
+  const fs::path again = dir_ / "b.txt";
+  ASSERT_EQ(run_sim("--frames 20000 --autopilot --stock 3 --hash-log '" + again.string() + "'").code, 0);
+  const std::string first = slurp(log);
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(first, slurp(again));
+
+  const fs::path other = dir_ / "c.txt";
+  ASSERT_EQ(run_sim("--frames 2000 --autopilot --stock 3 --seed 2 --hash-log '" + other.string() + "'").code, 0);
+  EXPECT_NE(first.substr(0, 4000), slurp(other).substr(0, 4000));
+}
+
+TEST_F(BattleSim, BadOptionsAreUsageErrors) {
+  for (const char* args : {"--stock", "--stock x", "--stock 100", "--frames -1"}) {
+    EXPECT_EQ(run_sim(args).code, 2) << args;
+  }
+}
+
+}  // namespace
