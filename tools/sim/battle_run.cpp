@@ -19,7 +19,8 @@ namespace {
 
 constexpr const char* kBattleUsage =
     "usage: qn-sim --data FILE [--frames N] [--script FRAME[-LAST]:KEY,...] [--seed N]\n"
-    "              [--hash-log FILE] [--autopilot] [--stock N] [--record DIR] [--replay FILE]\n";
+    "              [--hash-log FILE] [--autopilot] [--stock N] [--time-limit S]\n"
+    "              [--record DIR] [--replay FILE]\n";
 
 bool parse_u32(std::string_view text, std::uint32_t& out) {
   if (text.empty()) return false;
@@ -66,6 +67,9 @@ std::optional<BattleRunOptions> parse_battle_options(std::span<const std::string
     } else if (arg == "--stock") {
       if (!parse_u32(v, n) || n > 99) return std::nullopt;
       o.stock = n;
+    } else if (arg == "--time-limit") {
+      if (!parse_u32(v, n) || n > 999) return std::nullopt;
+      o.time_limit = n;
     } else if (arg == "--hash-log") {
       o.hash_log = std::string(v);
     } else if (arg == "--record") {
@@ -148,9 +152,10 @@ int run_battle(const BattleRunOptions& o) {
   GameState& s = *state;
   // The battle builds its first boss from this seed when it enters.
   if (o.seed) s.seed = *o.seed;
-  if (o.stock) {
+  if (o.stock || o.time_limit) {
     GameRules rules = rules_from_key(s.rule_key);
-    rules.stock = static_cast<std::int16_t>(*o.stock);
+    if (o.stock) rules.stock = static_cast<std::int16_t>(*o.stock);
+    if (o.time_limit) rules.time_limit = static_cast<std::int16_t>(*o.time_limit);
     s.rule_key = rules_to_key(rules);
   }
   if (o.hash_log) {

@@ -21,6 +21,8 @@ struct BattleRunOptions {
   std::optional<std::uint32_t> seed;
   // Ships at the start (the rules' stock; 0 is unlimited).
   std::optional<std::uint32_t> stock;
+  // The rules' time limit in seconds; 0 plays without one.
+  std::optional<std::uint32_t> time_limit;
   std::optional<std::string> hash_log;
   bool autopilot = false;
   // Records the stages into DIR/rec (rec/temp.rec holds the last one).
