@@ -5,22 +5,11 @@
 #include "shooter/game/assets/asset_set.h"
 #include "shooter/game/enm/battle/battle_scene.h"
 #include "shooter/game/task/game_state.h"
+#include "shooter/main/game_app.h"
 #include "shooter/game/task/task.h"
 
 namespace qn {
 namespace {
-
-// Directions are script keys 0-3; buttons go through the state's key table.
-std::uint16_t script_word(const GameState& state, std::span<const ScriptEntry> script, std::uint32_t step) {
-  std::uint16_t word = 0;
-  for (std::uint8_t d = 0; d < 4; ++d) {
-    if (script_holds(script, step, d)) word = static_cast<std::uint16_t>(word | (1u << d));
-  }
-  for (int n = 0; n < 8; ++n) {
-    if (script_holds(script, step, state.key_table[static_cast<std::size_t>(n)])) word |= key::button(n);
-  }
-  return word;
-}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "shooter/game/hashlog/hash_log.h"
 #include "shooter/game/profile/replay.h"
 #include "shooter/game/task/game_state.h"
+#include "shooter/main/game_app.h"
 
 namespace qn {
 namespace {
@@ -82,17 +83,6 @@ std::optional<BattleRunOptions> parse_battle_options(std::span<const std::string
   }
   if (!have_data || (o.record_dir && o.replay)) return std::nullopt;
   return o;
-}
-
-std::uint16_t script_word(const GameState& state, std::span<const ScriptEntry> script, std::uint32_t step) {
-  std::uint16_t word = 0;
-  for (std::uint8_t d = 0; d < 4; ++d) {
-    if (script_holds(script, step, d)) word = static_cast<std::uint16_t>(word | (1u << d));
-  }
-  for (int n = 0; n < 8; ++n) {
-    if (script_holds(script, step, state.key_table[static_cast<std::size_t>(n)])) word |= key::button(n);
-  }
-  return word;
 }
 
 std::uint16_t autopilot_word(const GameState& state, std::uint32_t step) {

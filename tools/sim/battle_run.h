@@ -34,9 +34,6 @@ struct BattleRunOptions {
 // Parses qn-sim's battle options; none for a usage error.
 std::optional<BattleRunOptions> parse_battle_options(std::span<const std::string_view> args);
 
-// The button word of a scripted step: directions, and buttons through the
-// state's key table.
-std::uint16_t script_word(const GameState& state, std::span<const ScriptEntry> script, std::uint32_t step);
 // The autopilot's word: keeps away from the nearest boss shot or part,
 // stays below the core and fires.
 std::uint16_t autopilot_word(const GameState& state, std::uint32_t step);
