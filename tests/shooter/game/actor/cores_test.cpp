@@ -106,8 +106,8 @@ TEST(Core, EntryRunDescendsBrakesAndReportsIn) {
   EXPECT_NEAR(w.at(vulcan).screen.ty(), y + 5.0f, 0.01f);
 }
 
-// Runs update_core until the move command ends.
-int run_move(BossWorld& w, std::uint16_t core, int limit = 2000) {
+// Steps the actors until the move command ends.
+int run_move(BossWorld& w, int limit = 2000) {
   int steps = 0;
   while (w.s.boss.move_command.code != 0 && steps < limit) {
     update_actors(w.s);
@@ -123,7 +123,7 @@ TEST(Core, MovesToTheCentreAndStopsThere) {
   w.s.spawn.bounds[1] = 64.0f;
   update_actors(w.s);
   w.s.boss.move_command = CoreCommand{0, 0, 0x10004, 0};
-  const int steps = run_move(w, core);
+  const int steps = run_move(w);
   EXPECT_LT(steps, 2000);
   EXPECT_NEAR(w.at(core).screen.tx(), 320.0f, 2.0f);
   EXPECT_NEAR(w.at(core).screen.ty(), 160.0f, 4.0f);
@@ -358,7 +358,7 @@ TEST(Core, HeadingCommandCoastsToAStop) {
   BossWorld w;
   const std::uint16_t core = settled_core(w);
   w.s.boss.move_command = CoreCommand{256, 0, 0x10006, 0};
-  const int steps = run_move(w, core);
+  const int steps = run_move(w);
   EXPECT_NEAR(steps, 81, 1);
   // 1.6 falling by 0.02 a step: about 64 units to the right.
   EXPECT_NEAR(w.at(core).screen.tx(), 320.0f + 64.0f, 2.0f);

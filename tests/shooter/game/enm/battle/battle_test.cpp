@@ -159,9 +159,10 @@ TEST(BattlePhases, StageClearLogsItsLine) {
   ASSERT_TRUE(w.start());
   ASSERT_GT(w.step_until_phase(kPhaseBattle), 0);
   for (int i = 0; i < 5; ++i) w.step();
-  w.s.score = 1234;
   const std::int32_t timer = w.s.game.timer, frames = w.s.game.frames;
   remove_actor(w.s, *w.s.game.boss, false, false);
+  // The core's own points are in by now; the line shows the score as it stands.
+  w.s.score = 1234;
   testing::internal::CaptureStderr();
   const LogLevel level = log_level();
   set_log_level(LogLevel::Info);

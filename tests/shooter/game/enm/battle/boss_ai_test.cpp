@@ -448,7 +448,8 @@ TEST(StartBattle, ResetsTheCountersAndSpawnsTheCore) {
   EXPECT_EQ(b.ai_step, 0);
   EXPECT_EQ(b.cool_down, (std::array<std::int32_t, 2>{0, 0}));
   EXPECT_EQ(b.flags & 0xFFFFu, 0u);
-  EXPECT_EQ(b.move_command.code, 0u);
+  // The counters are reset, then the core's set-up starts its entry run.
+  EXPECT_EQ(b.move_command.code, 0x10001u);
   EXPECT_EQ(b.move_command.step, 0u);
   EXPECT_EQ(b.tempo_level, 3);
   EXPECT_EQ(b.cool_down_recovery, 35);
