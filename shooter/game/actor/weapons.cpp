@@ -142,13 +142,16 @@ bool attack_beam(GameState& state, std::uint16_t slot) {
   }
 }
 
+// The first step of a timed attack starts its timer and its step counter.
+void start_timed_attack(Actor& a) {
+  if (part_step(a) != 0) return;
+  set_part_timer(a, work_i32(a, kAttackParamA));
+  a.work[kAttackCounterWord] = 0;
+  set_part_step(a, 1);
+}
+
 bool attack_pod(GameState& state, std::uint16_t slot) {
-  Actor& a = state.actors.at(slot);
-  if (part_step(a) == 0) {
-    set_part_timer(a, work_i32(a, kAttackParamA));
-    a.work[kAttackCounterWord] = 0;
-    set_part_step(a, 1);
-  }
+  start_timed_attack(state.actors.at(slot));
   Actor& b = state.actors.at(slot);
   if (part_timer(b) <= 0) {
     leave_attack(state, slot, 1, cooldown_of(b), 0);
@@ -198,12 +201,7 @@ bool attack_bomber(GameState& state, std::uint16_t slot) {
 }
 
 bool attack_needle(GameState& state, std::uint16_t slot) {
-  Actor& a = state.actors.at(slot);
-  if (part_step(a) == 0) {
-    set_part_timer(a, work_i32(a, kAttackParamA));
-    a.work[kAttackCounterWord] = 0;
-    set_part_step(a, 1);
-  }
+  start_timed_attack(state.actors.at(slot));
   Actor& b = state.actors.at(slot);
   if (part_timer(b) <= 0) {
     leave_attack(state, slot, 3, cooldown_of(b), 0);
