@@ -245,6 +245,7 @@ def grey(v):
 
 
 # Palette
+WING_FLIP = 'scale(-1 1)'
 WHITE = '#ffffff'
 CYAN = '#3ee6ff'
 PALE = '#b4e4ff'
@@ -392,7 +393,7 @@ def boss_core():
     s = Sprite('enm0_001', note='boss core: armoured spine (grey, tinted by the boss colour)')
     # side fins
     for sx in (-1, 1):
-        s.poly([(sx * 10, -40), (sx * 31, -20), (sx * 31, 30), (sx * 14, 52), (sx * 10, 40)],
+        s.poly([(sx * 10, -40), (sx * 30, -20), (sx * 30, 30), (sx * 14, 51), (sx * 10, 40)],
                fill=s.lin(sx * 10, 0, sx * 31, 0, [(0, grey(150), 1), (1, grey(70), 1)]))
         s.poly([(sx * 14, -30), (sx * 27, -17), (sx * 27, 27), (sx * 15, 42)], fill=grey(55))
         for j in range(4):
@@ -408,7 +409,11 @@ def boss_core():
     for y in (-32, 32, 56):
         s.circle(0, y, 8, fill=grey(45))
         s.circle(0, y, 6, fill=s.rad(-2, y - 2, 7, [(0, WHITE, 1), (1, grey(120), 1)]))
-    s.circle(0, 0, 15, fill=grey(40))
+    # the eye: a dark collar around a bright lens, so the weak point reads
+    s.circle(0, 0, 17, fill=grey(25))
+    s.circle(0, 0, 13.5, fill=s.rad(-3, -3, 14, [(0, WHITE, 1), (0.45, grey(225), 1), (1, grey(110), 1)]))
+    s.path(ring_d(0, 0, 9, 7.5), fill=grey(60))
+    s.circle(0, 0, 3.5, fill=WHITE)
     # nose
     s.poly([(0, -56), (5, -49), (0, -45), (-5, -49)], fill=WHITE)
     s.write()
@@ -429,16 +434,17 @@ def structure(name, kind):
         s.path(ring_d(0, 0, R * 0.36, R * 0.26), fill=grey(50))
         s.circle(0, 0, R * 0.26, fill=s.rad(-4, -4, R * 0.3, [(0, WHITE, 1), (1, grey(140), 1)]))
     elif kind == 1:  # swept wing arm
+        # drawn mirrored so the weapon mounts on the outer edge stay uncovered
         wing = [(-R * 0.3, -R), (R * 0.3, -R * 0.7), (R, R * 0.2), (R * 0.85, R * 0.55), (R * 0.2, R * 0.25),
                 (-R * 0.2, R), (-R * 0.6, R * 0.8), (-R * 0.45, -R * 0.2)]
-        s.poly(wing, fill=s.lin(-R, -R, R, R, [(0, grey(230), 1), (1, grey(80), 1)]))
-        s.poly([(-R * 0.2, -R * 0.75), (R * 0.2, -R * 0.55), (R * 0.78, R * 0.22), (R * 0.15, R * 0.08), (-R * 0.32, -R * 0.2)], fill=grey(110))
+        s.poly(wing, fill=s.lin(-R, -R, R, R, [(0, grey(230), 1), (1, grey(80), 1)]), transform=WING_FLIP)
+        s.poly([(-R * 0.2, -R * 0.75), (R * 0.2, -R * 0.55), (R * 0.78, R * 0.22), (R * 0.15, R * 0.08), (-R * 0.32, -R * 0.2)], fill=grey(110), transform=WING_FLIP)
         for j in range(4):
             t = 0.2 + 0.17 * j
             x, y = lerp(-R * 0.2, R * 0.78, t), lerp(-R * 0.75, R * 0.22, t)
-            s.poly([(x - 2, y + 2), (x + 2, y - 2), (x - R * 0.3 + 2, y + R * 0.3 - 2), (x - R * 0.3 - 2, y + R * 0.3 + 2)], fill=grey(60))
-        s.circle(-R * 0.3, R * 0.55, R * 0.2, fill=grey(50))
-        s.circle(-R * 0.3, R * 0.55, R * 0.13, fill=s.rad(-R * 0.33, R * 0.52, R * 0.16, [(0, WHITE, 1), (1, grey(130), 1)]))
+            s.poly([(x - 2, y + 2), (x + 2, y - 2), (x - R * 0.3 + 2, y + R * 0.3 - 2), (x - R * 0.3 - 2, y + R * 0.3 + 2)], fill=grey(60), transform=WING_FLIP)
+        s.circle(-R * 0.3, R * 0.55, R * 0.2, fill=grey(50), transform=WING_FLIP)
+        s.circle(-R * 0.3, R * 0.55, R * 0.13, fill=s.rad(-R * 0.33, R * 0.52, R * 0.16, [(0, WHITE, 1), (1, grey(130), 1)]), transform=WING_FLIP)
     else:            # turret ring
         s.path(ring_d(0, 0, R, R * 0.62), fill=s.lin(-R, -R, R, R, [(0, grey(225), 1), (1, grey(60), 1)]))
         for i in range(12):

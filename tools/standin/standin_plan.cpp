@@ -52,16 +52,16 @@ struct Leaf {
 };
 
 // Path p's child at position j is p * 8 + j.
-constexpr Def kCore = {0, 0, kCoreKind, -72, -8, 384, 640, 2, 2, 8000, 90, -44, 44, 0, 0, 0, 0, 0, 0};
+constexpr Def kCore = {0, 0, kCoreKind, -82, -14, 384, 640, 2, 3, 8000, 90, -60, 52, 0, 0, 0, 0, 0, 0};
 
 constexpr Def kParts[] = {
     // Top level: one part of each subtype per flank; both carry weapon groups.
-    {1, kAllTypes | kAims, kSub1, -30, -18, 320, 704, 1, 3, 3000, 50, -26, -20, 2, 1, 1, 0, 2, 0},
-    {2, kAllTypes, kSub2, -22, 26, 352, 736, 1, 4, 3000, 50, -18, 24, 2, 1, 1, 0, 2, 2},
+    {1, kAllTypes | kAims, kSub1, -30, -18, 320, 704, 1, 16, 3000, 50, -26, -20, 2, 1, 1, 0, 2, 0},
+    {2, kAllTypes, kSub2, -22, 26, 352, 736, 1, 18, 3000, 50, -18, 24, 2, 1, 1, 0, 2, 2},
     // Depth 2.
-    {8, 0x0B0000, kSub1b, -26, -10, 320, 640, 2, 16, 2000, 36, -24, -8, 2, 1, 1, 0, 1, 4},
-    {9, 0x550000 | kHardens | kAims, kSub1, -6, -30, 256, 576, 2, 17, 2500, 44, -8, -26, 2, 1, 1, 0, 1, 5},
-    {16, 0x260000, kSub2b, -28, 8, 384, 768, 2, 18, 2000, 36, -24, 10, 2, 1, 1, 0, 1, 6},
+    {8, 0x0B0000, kSub1b, -26, -10, 320, 640, 2, 17, 2000, 36, -24, -8, 2, 1, 1, 0, 1, 4},
+    {9, 0x550000 | kHardens | kAims, kSub1, -6, -30, 256, 576, 2, 19, 2500, 44, -8, -26, 2, 1, 1, 0, 1, 5},
+    {16, 0x260000, kSub2b, -28, 8, 384, 768, 2, 16, 2000, 36, -24, 10, 2, 1, 1, 0, 1, 6},
     {17, 0x6C0000 | kSwings, kSub2, -10, 30, 448, 832, 3, 19, 2500, 44, -8, 28, 1, 1, 1, 1, 1, 7},
     // Weapon group 1 (under subtype-1 parts), group 2 (under subtype 2) and
     // group 4 (under both); each grows one fixed leaf.
@@ -93,9 +93,11 @@ constexpr Leaf kLeaves[] = {
     {1048, 0x4B0000, -12, 4, 320, 768},   {1112, 0x2D0000, 0, 12, 448, 896},
 };
 
+// Pieces sit on their structure's rim, so the tinted plate stays visible
+// between the untinted fittings.
 constexpr Piece kPieces[] = {
-    {0, -12, 0, 20}, {0, 12, 0, 21}, {-10, 0, 0, 22}, {10, 0, 0, 22},
-    {0, -8, 0, 23},  {0, 8, 0, 23},  {-6, 6, 0, 25},  {6, 6, 0, 25},
+    {-14, -14, 0, 20}, {14, 14, 0, 21}, {-18, 0, 0, 22}, {18, 0, 0, 22},
+    {0, -18, 0, 23},   {0, 18, 0, 23},  {-16, 12, 0, 25}, {16, 12, 0, 25},
 };
 
 void put16(std::uint8_t* p, std::uint16_t v) {
