@@ -437,8 +437,8 @@ def structure(name, kind):
         # drawn mirrored so the weapon mounts on the outer edge stay uncovered
         wing = [(-R * 0.3, -R), (R * 0.3, -R * 0.7), (R, R * 0.2), (R * 0.85, R * 0.55), (R * 0.2, R * 0.25),
                 (-R * 0.2, R), (-R * 0.6, R * 0.8), (-R * 0.45, -R * 0.2)]
-        s.poly(wing, fill=s.lin(-R, -R, R, R, [(0, grey(230), 1), (1, grey(80), 1)]), transform=WING_FLIP)
-        s.poly([(-R * 0.2, -R * 0.75), (R * 0.2, -R * 0.55), (R * 0.78, R * 0.22), (R * 0.15, R * 0.08), (-R * 0.32, -R * 0.2)], fill=grey(110), transform=WING_FLIP)
+        s.poly(wing, fill=s.lin(-R, -R, R, R, [(0, grey(185), 1), (1, grey(55), 1)]), transform=WING_FLIP)
+        s.poly([(-R * 0.2, -R * 0.75), (R * 0.2, -R * 0.55), (R * 0.78, R * 0.22), (R * 0.15, R * 0.08), (-R * 0.32, -R * 0.2)], fill=grey(85), transform=WING_FLIP)
         for j in range(4):
             t = 0.2 + 0.17 * j
             x, y = lerp(-R * 0.2, R * 0.78, t), lerp(-R * 0.75, R * 0.22, t)
@@ -462,7 +462,7 @@ def piece(name, kind):
     s = Sprite(name, note='boss structure or piece picture (grey, tinted)')
     cw = CELLS[name][0]
     R = cw / 2 * 0.94
-    shade = lambda: s.lin(-R, -R, R, R, [(0, grey(225), 1), (1, grey(75), 1)])
+    shade = lambda: s.lin(-R, -R, R, R, [(0, grey(200), 1), (1, grey(60), 1)])
     if kind == 0:    # hexagon plate
         hx = [(math.cos(a) * R, math.sin(a) * R) for a in [i * math.pi / 3 + math.pi / 6 for i in range(6)]]
         s.poly(hx, fill=shade())
@@ -491,8 +491,9 @@ def piece(name, kind):
 def decoration(name, kind):
     s = Sprite(name, note='boss piece picture (grey, tinted)')
     R = 15
+    # untinted metal fittings: mid greys, so the lit parts of the boss stay the brightest
     if kind == 0:    # vent grille
-        s.path(rrect_d(-R, -R * 0.8, 2 * R, 1.6 * R, 4), fill=s.lin(0, -R, 0, R, [(0, grey(210), 1), (1, grey(80), 1)]))
+        s.path(rrect_d(-R, -R * 0.8, 2 * R, 1.6 * R, 4), fill=s.lin(0, -R, 0, R, [(0, grey(170), 1), (1, grey(65), 1)]))
         for j in range(5):
             y = -8 + j * 4
             s.path(rrect_d(-10, y - 1, 20, 2, 1), fill=grey(35))
@@ -501,14 +502,14 @@ def decoration(name, kind):
         s.circle(0, 0, R * 0.8, fill=s.rad(-4, -5, R * 0.9, [(0, WHITE, 1), (0.4, grey(200), 1), (1, grey(70), 1)]))
         s.ellipse(-3.5, -5, 3.5, 2.2, fill=WHITE, opacity='0.9')
     elif kind == 2:  # bolt ring
-        s.path(ring_d(0, 0, R, R * 0.55), fill=s.lin(-R, -R, R, R, [(0, grey(230), 1), (1, grey(70), 1)]))
+        s.path(ring_d(0, 0, R, R * 0.55), fill=s.lin(-R, -R, R, R, [(0, grey(175), 1), (1, grey(60), 1)]))
         for i in range(6):
             a = i * math.pi / 3
             s.circle(math.cos(a) * R * 0.78, math.sin(a) * R * 0.78, 1.8, fill=grey(40))
         s.poly(star_pts(0, 0, 6, R * 0.45, R * 0.39, 0), fill=grey(150))
     elif kind == 3:  # chevron plate
         s.poly([(0, -R), (R, -R * 0.2), (R, R * 0.7), (0, -R * 0.1 + 8), (-R, R * 0.7), (-R, -R * 0.2)],
-               fill=s.lin(0, -R, 0, R, [(0, grey(235), 1), (1, grey(90), 1)]))
+               fill=s.lin(0, -R, 0, R, [(0, grey(180), 1), (1, grey(70), 1)]))
         s.poly([(0, -R * 0.45), (R * 0.7, 0), (R * 0.7, R * 0.35), (0, -R * 0.1), (-R * 0.7, R * 0.35), (-R * 0.7, 0)], fill=grey(70))
     elif kind == 4:  # cross brace
         s.path(rrect_d(-R, -4, 2 * R, 8, 2), fill=s.lin(0, -4, 0, 4, [(0, grey(220), 1), (1, grey(90), 1)]))
@@ -516,7 +517,7 @@ def decoration(name, kind):
         s.circle(0, 0, 6, fill=grey(60))
         s.circle(0, 0, 3.5, fill=WHITE)
     else:            # antenna diamond
-        s.poly([(0, -R), (R * 0.62, 0), (0, R), (-R * 0.62, 0)], fill=s.lin(-R, -R, R, R, [(0, grey(240), 1), (1, grey(80), 1)]))
+        s.poly([(0, -R), (R * 0.62, 0), (0, R), (-R * 0.62, 0)], fill=s.lin(-R, -R, R, R, [(0, grey(180), 1), (1, grey(65), 1)]))
         s.poly([(0, -R * 0.6), (R * 0.35, 0), (0, R * 0.6), (-R * 0.35, 0)], fill=grey(60))
         s.circle(0, 0, 2.6, fill=WHITE)
     s.write()

@@ -55,9 +55,10 @@ struct Leaf {
 constexpr Def kCore = {0, 0, kCoreKind, -82, -14, 384, 640, 2, 3, 8000, 90, -60, 52, 0, 0, 0, 0, 0, 0};
 
 constexpr Def kParts[] = {
-    // Top level: one part of each subtype per flank; both carry weapon groups.
-    {1, kAllTypes | kAims, kSub1, -30, -18, 320, 704, 1, 16, 3000, 50, -26, -20, 2, 1, 1, 0, 2, 0},
-    {2, kAllTypes, kSub2, -22, 26, 352, 736, 1, 18, 3000, 50, -18, 24, 2, 1, 1, 0, 2, 2},
+    // Top level: one part of each subtype per flank, out on the wing's edge;
+    // both carry weapon groups.
+    {1, kAllTypes | kAims, kSub1, -40, -22, 320, 704, 1, 16, 3000, 50, -36, -22, 2, 1, 1, 0, 2, 0},
+    {2, kAllTypes, kSub2, -32, 32, 352, 736, 1, 18, 3000, 50, -28, 30, 2, 1, 1, 0, 2, 2},
     // Depth 2.
     {8, 0x0B0000, kSub1b, -26, -10, 320, 640, 2, 17, 2000, 36, -24, -8, 2, 1, 1, 0, 1, 4},
     {9, 0x550000 | kHardens | kAims, kSub1, -6, -30, 256, 576, 2, 19, 2500, 44, -8, -26, 2, 1, 1, 0, 1, 5},
