@@ -50,14 +50,20 @@ float logical_width_for(std::uint32_t width, std::uint32_t height) {
   return static_cast<float>(std::clamp(std::round(w), 270.0, 1920.0));
 }
 
+Result<std::unique_ptr<GameState>> game_state_from_data(const Art& art, const DataSource& data,
+                                                        const std::filesystem::path& music_dir) {
+  auto assets = data.kind == DataKind::Zip ? load_from_zip(data.path, music_dir) : load_from_data_bin(data.path, music_dir);
+  if (!assets.ok()) return make_error(assets.error());
+  return new_game_state(art, *assets, kGameVoices);
+}
+
 Result<std::unique_ptr<GameApp>> build_game(const LaunchOptions& options, const Art& art) {
   if (!options.data) return make_error(no_data_error_text());
-  auto assets = options.data->kind == DataKind::Zip ? load_from_zip(options.data->path, options.home_dir)
-                                                    : load_from_data_bin(options.data->path, options.home_dir);
-  if (!assets.ok()) return make_error(assets.error());
+  auto state = game_state_from_data(art, *options.data, options.home_dir);
+  if (!state.ok()) return make_error(state.error());
 
   auto app = std::make_unique<GameApp>();
-  app->state = new_game_state(art, *assets, kGameVoices);
+  app->state = std::move(*state);
   GameState& s = *app->state;
   s.home = options.home_dir;
   // The profile and the settings file of the home folder are not read yet:

@@ -6,6 +6,7 @@
 // this program yet. The input mapping, touch gestures and display changes
 // come with the windowed game.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 
@@ -48,6 +49,11 @@ class GameApp {
 
 // The data, the game state, the options' caps, guide and hash log, and the
 // first scene. Every failure is a text for the fatal line.
+// The game state built from a data file: its asset set (an archive or a loose
+// data.bin, music looked for in music_dir) and a new state with the game's voices.
+Result<std::unique_ptr<GameState>> game_state_from_data(const Art& art, const DataSource& data,
+                                                        const std::filesystem::path& music_dir);
+
 Result<std::unique_ptr<GameApp>> build_game(const LaunchOptions& options, const Art& art);
 
 // round(W / H x 480), halves away from zero, within 270..1920.

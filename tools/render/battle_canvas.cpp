@@ -15,10 +15,9 @@ namespace {
 
 Result<BattleCanvas> battle_canvas(const Art& art, const BattleCanvasOptions& o) {
   const std::filesystem::path data_path(o.data);
-  auto assets = load_from_data_bin(data_path, data_path.parent_path());
-  if (!assets.ok()) return make_error(assets.error());
-  auto state = new_game_state(art, *assets, kGameVoices);
-  GameState& s = *state;
+  auto state = game_state_from_data(art, DataSource{DataKind::Loose, data_path}, data_path.parent_path());
+  if (!state.ok()) return make_error(state.error());
+  GameState& s = **state;
   if (o.seed) s.seed = *o.seed;  // the battle builds its first boss from it
   SceneSlot slot;
   if (!install_scene(slot, s, new_battle_scene())) return make_error("the first stage could not start");

@@ -131,15 +131,14 @@ std::uint16_t autopilot_word(const GameState& state, std::uint32_t step) {
 
 int run_battle(const BattleRunOptions& o) {
   const std::filesystem::path data_path(o.data);
-  auto assets = load_from_data_bin(data_path, data_path.parent_path());
-  if (!assets.ok()) {
-    std::fprintf(stderr, "ERROR: %s\n", assets.error().c_str());
-    return 1;
-  }
   // Nothing is drawn to pixels: sprites need only their sheet patterns.
   const Art art{};
-  auto state = new_game_state(art, *assets, kGameVoices);
-  GameState& s = *state;
+  auto state = game_state_from_data(art, DataSource{DataKind::Loose, data_path}, data_path.parent_path());
+  if (!state.ok()) {
+    std::fprintf(stderr, "ERROR: %s\n", state.error().c_str());
+    return 1;
+  }
+  GameState& s = **state;
   // The battle builds its first boss from this seed when it enters.
   if (o.seed) s.seed = *o.seed;
   if (o.stock || o.time_limit) {
