@@ -12,6 +12,7 @@
 #include "shooter/game/actor/player.h"
 #include "shooter/game/profile/replay.h"
 #include "shooter/game/task/game_state.h"
+#include "tests/shooter/game/test_game_state.h"
 
 namespace qn {
 namespace {
@@ -28,22 +29,7 @@ struct Home {
     s.home = fs::path(testing::TempDir()) / ("qn_replay_" + name);
     fs::remove_all(s.home);
     fs::create_directories(s.home / "rec");
-    s.actors = new_actor_pool();
-    s.audio = AudioEngine(40);
-    s.sheet_sprites.rows.assign(6, {});
-    for (std::uint8_t sheet = 0; sheet < 3; ++sheet) {
-      for (std::uint16_t id = 0; id < 70; ++id) {
-        PatSprite p;
-        p.found = 1;
-        p.sprite = 1000u + sheet * 100u + id;
-        p.half_w = 8;
-        p.half_h = 8;
-        s.sheet_sprites.rows[sheet].push_back(p);
-      }
-    }
-    init_spawn_templates(s);
-    s.boss = new_boss(Plan{});
-    reset_boss(s.boss, s.seed);
+    test::set_up_test_game(s);
   }
   std::uint16_t ship(float x, float y) { return *spawn_actor(s, -1, 0, 0, x, y, 8, 0, KindInit::none()); }
   fs::path temp() const { return s.home / "rec" / "temp.rec"; }

@@ -11,6 +11,7 @@
 #include "shooter/game/enm/battle/battle_scene.h"
 #include "shooter/game/task/fade_task.h"
 #include "shooter/game/task/game_state.h"
+#include "tests/shooter/game/test_game_state.h"
 
 namespace qn::test {
 
@@ -20,22 +21,7 @@ struct BattleWorld {
   SceneSlot slot;
 
   BattleWorld() {
-    s.actors = new_actor_pool();
-    s.audio = AudioEngine(40);
-    s.sheet_sprites.rows.assign(6, {});
-    for (std::uint8_t sheet = 0; sheet < 3; ++sheet) {
-      for (std::uint16_t id = 0; id < 70; ++id) {
-        PatSprite p;
-        p.found = 1;
-        p.sprite = 1000u + sheet * 100u + id;
-        p.half_w = 8;
-        p.half_h = 8;
-        s.sheet_sprites.rows[sheet].push_back(p);
-      }
-    }
-    init_spawn_templates(s);
-    s.boss = new_boss(Plan{});
-    reset_boss(s.boss, s.seed);
+    test::set_up_test_game(s);
     add_task(s, 1, std::make_unique<FadeTask>(), kPriorityFade, TaskPosition::End);
   }
 
