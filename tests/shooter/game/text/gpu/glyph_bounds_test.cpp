@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/gfx/gpu/renderer.h"
+#include "engine/gfx/renderer/renderer.h"
 #include "engine/image/png.h"
 #include "shooter/art/art.h"
 #include "shooter/game/text/fonts.h"
