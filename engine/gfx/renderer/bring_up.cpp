@@ -1,4 +1,4 @@
-#include "engine/gfx/gpu/bring_up.h"
+#include "engine/gfx/renderer/bring_up.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/gfx/scale/blit.h"
-#include "tests/engine/gfx/gpu/render_fixture.h"
+#include "tests/engine/gfx/renderer/render_fixture.h"
 
 namespace qn {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/core/check.h"
-#include "engine/gfx/gpu/renderer.h"
+#include "engine/gfx/renderer/renderer.h"
 
 namespace qn {
 

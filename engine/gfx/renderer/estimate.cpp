@@ -1,9 +1,9 @@
-#include "engine/gfx/gpu/estimate.h"
+#include "engine/gfx/renderer/estimate.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/gfx/gpu/renderer.h"
+#include "engine/gfx/renderer/renderer.h"
 
 namespace qn {
 

@@ -8,9 +8,9 @@
 
 #include "engine/core/check.h"
 #include "engine/gfx/fills/fills.h"
-#include "engine/gfx/gpu/dynamic.h"
-#include "engine/gfx/gpu/estimate.h"
-#include "engine/gfx/gpu/renderer.h"
+#include "engine/gfx/renderer/dynamic.h"
+#include "engine/gfx/renderer/estimate.h"
+#include "engine/gfx/renderer/renderer.h"
 
 namespace qn {
 

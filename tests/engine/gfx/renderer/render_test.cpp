@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "engine/image/png.h"
-#include "tests/engine/gfx/gpu/render_fixture.h"
+#include "tests/engine/gfx/renderer/render_fixture.h"
 
 namespace qn {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/gfx/gpu/dynamic.h"
+#include "engine/gfx/renderer/dynamic.h"
 
 #include <bit>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/gfx/fills/fills.h"
-#include "engine/gfx/gpu/renderer.h"
+#include "engine/gfx/renderer/renderer.h"
 #include "vector_art/shape/outline.h"
 #include "vector_art/slug/bands.h"
 

@@ -2,7 +2,7 @@
 // sheet, and a canvas of lines, fills, gradients and noise.
 #include <gtest/gtest.h>
 
-#include "engine/gfx/gpu/analytic_sink.h"
+#include "engine/gfx/renderer/analytic_sink.h"
 
 #include <cmath>
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "shooter/art/art.h"
-#include "tests/engine/gfx/gpu/render_fixture.h"
+#include "tests/engine/gfx/renderer/render_fixture.h"
 
 namespace qn {
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/gfx/cache/cache.h"
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/gpu/gpu.h"
-#include "engine/gfx/gpu/records.h"
+#include "engine/gfx/renderer/records.h"
 #include "engine/gfx/lines/lines.h"
 #include "engine/gfx/scale/fade.h"
 #include "engine/gfx/scale/viewport.h"

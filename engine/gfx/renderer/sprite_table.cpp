@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/gfx/gpu/renderer.h"
+#include "engine/gfx/renderer/renderer.h"
 
 namespace qn {
 

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 // A renderer over the test pack on the headless device.
-#include "engine/gfx/gpu/renderer.h"
+#include "engine/gfx/renderer/renderer.h"
 #include "tests/engine/gfx/gpu/gpu_fixture.h"
-#include "tests/engine/gfx/gpu/reference.h"
-#include "tests/engine/gfx/gpu/test_pack.h"
+#include "tests/engine/gfx/renderer/reference.h"
+#include "tests/engine/gfx/renderer/test_pack.h"
 
 namespace qn::test {
 

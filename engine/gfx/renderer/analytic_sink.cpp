@@ -1,8 +1,8 @@
-#include "engine/gfx/gpu/analytic_sink.h"
+#include "engine/gfx/renderer/analytic_sink.h"
 
 #include <vector>
 
-#include "engine/gfx/gpu/renderer.h"
+#include "engine/gfx/renderer/renderer.h"
 
 namespace qn {
 

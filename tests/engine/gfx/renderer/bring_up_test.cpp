@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
-#include "engine/gfx/gpu/bring_up.h"
+#include "engine/gfx/renderer/bring_up.h"
 #include "tests/engine/gfx/gpu/gpu_fixture.h"
 
 namespace qn {

@@ -1,4 +1,4 @@
-#include "tests/engine/gfx/gpu/reference.h"
+#include "tests/engine/gfx/renderer/reference.h"
 
 #include <algorithm>
 #include <bit>

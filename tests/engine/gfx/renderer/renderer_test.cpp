@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "engine/core/log.h"
-#include "engine/gfx/gpu/dynamic.h"
-#include "tests/engine/gfx/gpu/render_fixture.h"
+#include "engine/gfx/renderer/dynamic.h"
+#include "tests/engine/gfx/renderer/render_fixture.h"
 
 namespace qn {
 namespace {
@@ -596,7 +596,7 @@ TEST(SpriteCachePages, SwitchingOffReleasesPages) {
 }  // namespace
 }  // namespace qn
 
-#include "engine/gfx/gpu/estimate.h"
+#include "engine/gfx/renderer/estimate.h"
 
 namespace qn {
 namespace {

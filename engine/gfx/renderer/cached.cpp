@@ -3,7 +3,7 @@
 #include <bit>
 #include <cmath>
 
-#include "engine/gfx/gpu/renderer.h"
+#include "engine/gfx/renderer/renderer.h"
 
 namespace qn {
 

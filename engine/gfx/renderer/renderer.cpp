@@ -1,12 +1,12 @@
 // Renderer construction: data textures, bind groups, the slug pipelines, the
 // instance buffers, the fade and the timer, logged step by step.
-#include "engine/gfx/gpu/renderer.h"
+#include "engine/gfx/renderer/renderer.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "engine/core/log.h"
-#include "engine/gfx/gpu/shader_sources.h"
+#include "engine/gfx/renderer/shader_sources.h"
 
 namespace qn {
 

@@ -1,4 +1,4 @@
-#include "tests/engine/gfx/gpu/test_pack.h"
+#include "tests/engine/gfx/renderer/test_pack.h"
 
 #include <cmath>
 #include <cstring>
