@@ -16,10 +16,10 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/gfx/gpu/analytic_sink.h"
-#include "engine/gfx/gpu/bring_up.h"
+#include "engine/gfx/renderer/analytic_sink.h"
+#include "engine/gfx/renderer/bring_up.h"
 #include "engine/gfx/gpu/leak_check.h"
-#include "engine/gfx/gpu/renderer.h"
+#include "engine/gfx/renderer/renderer.h"
 #include "engine/gfx/scale/blit.h"
 #include "engine/gfx/scale/viewport.h"
 #include "engine/image/png.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/gfx/gpu/gpu.h"
-#include "engine/gfx/gpu/records.h"
+#include "engine/gfx/renderer/records.h"
 
 namespace qn {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/core/check.h"
-#include "engine/gfx/gpu/renderer.h"
-#include "engine/gfx/gpu/shader_sources.h"
+#include "engine/gfx/renderer/renderer.h"
+#include "engine/gfx/renderer/shader_sources.h"
 #include "engine/gfx/scale/viewport.h"
 
 namespace qn {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/gfx/gpu/shader_sources.h"
+#include "engine/gfx/renderer/shader_sources.h"
 
 namespace qn {
 

@@ -1,0 +1,79 @@
+// The sprite cache decision for one Slug sprite draw, and its raster jobs.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "engine/gfx/renderer/renderer.h"
+
+namespace qn {
+
+std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const SpriteInfo& info, const Transform& t,
+                                         float px) {
+  SpriteCache& cache = r.sprite_cache;
+  if (!cache.enabled || !info.cacheable) return std::nullopt;
+  const float s = max_scale(t.m[0], t.m[1], t.m[3], t.m[4]) * px;
+  if (std::isnan(s) || s <= 0.001f) return std::nullopt;
+  int32_t k = cache_bucket(2 * s);
+  const float w = std::max(info.bounds[2] - info.bounds[0], 0.0f), h = std::max(info.bounds[3] - info.bounds[1], 0.0f);
+  auto side = [](float c, float e) { return std::ceil(static_cast<double>(c * e)) + 6; };
+  while (std::max(side(bucket_scale(k), w), side(bucket_scale(k), h)) > cache.page_side / 2 &&
+         bucket_scale(k - 1) >= 0.999f * s)
+    k -= 1;
+  const CacheKey key{sprite, k};
+  std::optional<CacheEntry> e = cache.lookup(key);
+  if (!e) {
+    if (r.raster_budget <= 0) {
+      cache.deferred += 1;
+      return std::nullopt;
+    }
+    e = cache.allocate(key, info.bounds);
+    if (!e) {
+      cache.deferred += 1;
+      return std::nullopt;
+    }
+  }
+  if (e->rows_done >= e->height) {
+    cache.hits += 1;
+    return e;
+  }
+  const double c = std::max(static_cast<double>(info.cost), 1.0) * e->width;
+  double rows = std::floor(r.raster_budget / c);
+  rows = std::clamp(rows, 0.0, 4294967295.0);
+  if (r.raster_jobs.empty()) rows = std::max(rows, 16.0);
+  const uint32_t n = static_cast<uint32_t>(std::min<double>(rows, e->height - e->rows_done));
+  if (n == 0) {
+    cache.deferred += 1;
+    return std::nullopt;
+  }
+  r.raster_budget -= c * n;
+  r.stats.atlas_texels += double(n) * e->width;
+  r.stats.atlas_visits += c * n;
+  cache.rasterized += 1;
+  RasterJob job;
+  job.page = e->page;
+  Instance& in = job.instance;
+  const uint32_t r0 = e->rows_done, r1 = e->rows_done + n;
+  in.bounds[0] = e->origin[0];
+  in.bounds[1] = e->origin[1] + r0 / e->scale;
+  in.bounds[2] = e->origin[0] + e->width / e->scale;
+  in.bounds[3] = e->origin[1] + r1 / e->scale;
+  in.m0[0] = e->scale, in.m0[1] = 0, in.m0[2] = 0, in.m0[3] = e->scale;
+  in.m1[0] = e->x - e->origin[0] * e->scale;
+  in.m1[1] = e->y - e->origin[1] * e->scale;
+  in.tint[0] = in.tint[1] = in.tint[2] = in.tint[3] = 1;
+  in.layers[0] = info.first_layer;
+  in.layers[1] = info.layer_count;
+  in.layers[2] = info.compose;
+  in.layers[3] = std::bit_cast<uint32_t>(1.0f);
+  r.raster_jobs.push_back(job);
+  e->rows_done = r1;
+  cache.set_rows_done(key, r1);
+  if (e->rows_done < e->height) {
+    cache.deferred += 1;
+    return std::nullopt;
+  }
+  cache.hits += 1;
+  return e;
+}
+
+}  // namespace qn

@@ -1,0 +1,257 @@
+// Renderer construction: data textures, bind groups, the slug pipelines, the
+// instance buffers, the fade and the timer, logged step by step.
+#include "engine/gfx/renderer/renderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/log.h"
+#include "engine/gfx/renderer/shader_sources.h"
+
+namespace qn {
+
+using namespace gpu;
+using qn::Instance;
+
+const char* batch_kind_name(BatchKind kind) {
+  switch (kind) {
+    case BatchKind::Sprites: return "Sprites";
+    case BatchKind::Bitmaps: return "Bitmaps";
+    case BatchKind::Cached: return "Cached";
+    case BatchKind::Lines: return "Lines";
+    case BatchKind::Fills: return "Fills";
+  }
+  return "?";
+}
+
+void write_rows(const Queue& queue, const Texture& texture, uint32_t first_row, uint32_t row_bytes,
+                std::span<const uint8_t> bytes) {
+  if (row_bytes == 0) return;
+  const size_t rows = (bytes.size() + row_bytes - 1) / row_bytes;
+  if (rows == 0) return;
+  std::vector<uint8_t> padded(rows * row_bytes, 0);
+  std::memcpy(padded.data(), bytes.data(), bytes.size());
+  queue.write_texture(texture, 0, first_row, padded, row_bytes, static_cast<uint32_t>(rows),
+                      {texture.width(), static_cast<uint32_t>(rows), 1});
+}
+
+DataTexture make_data_texture(const Device& device, const Queue& queue, const char* label, TextureFormat format,
+                              const ImageView& image, uint32_t dynamic_rows) {
+  const uint32_t max2d = device.limits().max_texture_dimension_2d;
+  const uint32_t rows = image.rows + dynamic_rows;
+  std::string suffix;
+  if (max2d < std::max(image.width, rows)) suffix = " OVER THE DEVICE LIMIT " + std::to_string(max2d);
+  log_lifecycle("texture " + std::string(label) + ": " + std::to_string(image.width) + "x" + std::to_string(rows) +
+                " " + format_name(format) + " (" + std::to_string(image.bytes >> 10) + " KiB)" + suffix);
+  TextureDescriptor td;
+  td.label = label;
+  td.size = {image.width, rows, 1};
+  td.format = format;
+  td.usage = TextureUsage::TEXTURE_BINDING | TextureUsage::COPY_DST;
+  DataTexture dt;
+  dt.texture = device.create_texture(td);
+  write_rows(queue, dt.texture, 0, image.width * texel_bytes(format), {image.data, image.bytes});
+  dt.view = dt.texture.create_view();
+  dt.static_rows = image.rows;
+  return dt;
+}
+
+namespace {
+
+struct BuildContext {
+  const Device& device;
+  TextureFormat target_format;
+  bool count_visits;
+  const ShaderModule& module;
+  const PipelineLayout& slug;
+  const PipelineLayout& cache;
+};
+
+VertexBufferLayout layout_of(BatchKind kind) {
+  using F = VertexFormat;
+  switch (kind) {
+    case BatchKind::Lines:
+      return {76, VertexStepMode::Instance,
+              {{F::Float32x4, 0, 0}, {F::Float32x4, 16, 1}, {F::Float32x4, 32, 2}, {F::Float32x2, 48, 3},
+               {F::Uint32, 56, 4}, {F::Float32x4, 60, 5}}};
+    case BatchKind::Fills:
+      return {56, VertexStepMode::Instance,
+              {{F::Float32x4, 0, 0}, {F::Float32x2, 16, 1}, {F::Float32x4, 24, 2}, {F::Uint32x4, 40, 3}}};
+    default:
+      return {72, VertexStepMode::Instance,
+              {{F::Float32x4, 0, 0}, {F::Float32x4, 16, 1}, {F::Float32x2, 32, 2}, {F::Float32x4, 40, 3},
+               {F::Uint32x4, 56, 4}}};
+  }
+}
+
+RenderPipeline make_pipeline(const BuildContext& c, std::optional<BlendMode> blend, BatchKind kind, bool raster) {
+  static const char* labels[] = {"sprites", "bitmaps", "cached sprites", "lines", "fills"};
+  static const char* vs[] = {"vs_main", "vs_bitmap", "vs_cached", "vs_line", "vs_fill"};
+  static const char* fs[] = {"fs_main", "fs_bitmap", "fs_cached", "fs_line", "fs_fill"};
+  const int k = static_cast<int>(kind);
+  RenderPipelineDescriptor d;
+  d.label = raster ? "sprite cache raster" : labels[k];
+  d.layout = kind == BatchKind::Cached ? c.cache : c.slug;
+  d.module = c.module;
+  d.vertex_entry = vs[k];
+  d.fragment_entry = fs[k];
+  d.buffers = {layout_of(kind)};
+  d.topology = kind == BatchKind::Fills ? PrimitiveTopology::TriangleList : PrimitiveTopology::TriangleStrip;
+  if (raster) {
+    d.target_format = TextureFormat::Rgba8Unorm;
+    d.blend = std::nullopt;  // the fragment replaces the page texel
+  } else {
+    d.target_format = c.target_format;
+    const bool over = blend == BlendMode::Normal && !c.count_visits;
+    d.blend = BlendState{{BlendFactor::One, over ? BlendFactor::OneMinusSrcAlpha : BlendFactor::One},
+                         {BlendFactor::One, over ? BlendFactor::OneMinusSrcAlpha : BlendFactor::One}};
+    if (c.count_visits) d.fragment_constants = {{"count_visits", 1}};
+  }
+  return c.device.create_render_pipeline(d);
+}
+
+std::string pipeline_log(BatchKind kind, std::optional<BlendMode> blend) {
+  std::string k = batch_kind_name(kind);
+  if (kind == BatchKind::Cached) k += "(0)";
+  std::string b = blend ? std::string("Some(") + to_string(*blend) + ")" : std::string("None");
+  return "pipeline " + k + " " + b;
+}
+
+Buffer make_vertex_buffer(const Device& d, const char* label, uint64_t bytes) {
+  return d.create_buffer({label, bytes, BufferUsage::VERTEX | BufferUsage::COPY_DST, false});
+}
+
+void write_view(const Queue& q, const Buffer& b, const ViewUniform& v) {
+  uint8_t bytes[sizeof v];
+  std::memcpy(bytes, &v, sizeof v);
+  q.write_buffer(b, 0, bytes);
+}
+
+BindGroup slug_bind_group(const Device& d, const char* label, const BindGroupLayout& layout, const Buffer& view,
+                          const Renderer& r) {
+  BindGroupDescriptor g;
+  g.label = label;
+  g.layout = layout;
+  g.entries = {{0, view, {}, {}},
+               {1, {}, r.curves.view, {}},
+               {2, {}, r.bands.view, {}},
+               {3, {}, r.layers.view, {}},
+               {4, {}, r.ramps.view, {}},
+               {5, {}, r.bitmaps.view, {}},
+               {6, {}, {}, r.sampler}};
+  return d.create_bind_group(g);
+}
+
+}  // namespace
+
+Renderer build_renderer(const Device& device, const Queue& queue, TextureFormat target_format, const ArtPack& pack,
+                        bool count_visits) {
+  Renderer r;
+  r.device = device;
+  r.queue = queue;
+  r.target_format = target_format;
+  r.count_visits = count_visits;
+
+  // 1. Data textures, with their dynamic rows.
+  r.curves = make_data_texture(device, queue, "slug curves", TextureFormat::Rgba32Float, pack.curves, 2);
+  r.bands = make_data_texture(device, queue, "slug bands", TextureFormat::Rg32Uint, pack.bands, 2);
+  r.layers = make_data_texture(device, queue, "slug layers", TextureFormat::Rgba32Uint, pack.layer_image, 1);
+  r.ramps = make_data_texture(device, queue, "ramps", TextureFormat::Rgba8Unorm, pack.ramps, 0);
+  r.bitmaps = make_data_texture(device, queue, "bitmaps", TextureFormat::Rgba8Unorm, pack.bitmaps, 0);
+
+  // 2. The bitmap sampler.
+  SamplerDescriptor sd;
+  sd.label = "sharp bilinear";
+  sd.mag_filter = FilterMode::Linear;
+  sd.min_filter = FilterMode::Linear;
+  sd.mipmap_filter = FilterMode::Nearest;
+  r.sampler = device.create_sampler(sd);
+
+  // 3. and 4. The view buffer, the layout and group "slug".
+  r.view_buffer = device.create_buffer({"view", 32, BufferUsage::UNIFORM | BufferUsage::COPY_DST, false});
+  BindGroupLayoutDescriptor ld;
+  ld.label = "slug";
+  const uint32_t VF = ShaderStage::VERTEX | ShaderStage::FRAGMENT, FR = ShaderStage::FRAGMENT;
+  ld.entries = {{0, VF, BindingType::UniformBuffer, 0},
+                {1, VF, BindingType::UnfilterableFloatTexture, 0},
+                {2, FR, BindingType::UintTexture, 0},
+                {3, FR, BindingType::UintTexture, 0},
+                {4, FR, BindingType::UnfilterableFloatTexture, 0},
+                {5, FR, BindingType::FloatTexture, 0},
+                {6, FR, BindingType::FilteringSampler, 5}};
+  r.slug_layout = device.create_bind_group_layout(ld);
+  r.slug_group = slug_bind_group(device, "slug", r.slug_layout, r.view_buffer, r);
+
+  // 5. The page layout and the sprite cache.
+  r.page_layout = page_bind_group_layout(device);
+  r.sprite_cache = SpriteCache::create(device, r.page_layout);
+
+  // 6. The raster passes' own view: page texels to clip space.
+  const float S = static_cast<float>(std::max(r.sprite_cache.page_side, 1u));
+  r.cache_view_buffer =
+      device.create_buffer({"sprite cache view", 32, BufferUsage::UNIFORM | BufferUsage::COPY_DST, false});
+  write_view(queue, r.cache_view_buffer, ViewUniform{{2 / S, -2 / S}, {-1, 1}, 0, 1, {0, 0}});
+  r.cache_group = slug_bind_group(device, "sprite cache slug", r.slug_layout, r.cache_view_buffer, r);
+
+  // 7. and 8. The module and the pipeline layouts.
+  log_lifecycle("shader module slug.wgsl");
+  r.module = device.create_shader_module("slug.wgsl", shaders::slug_glsl);
+  r.slug_pipeline_layout = device.create_pipeline_layout("slug", {r.slug_layout});
+  r.cache_pipeline_layout = device.create_pipeline_layout("sprite cache", {r.slug_layout, r.page_layout});
+  BuildContext ctx{device, target_format, count_visits, r.module, r.slug_pipeline_layout, r.cache_pipeline_layout};
+
+  // 9. The quad pipelines and the raster pipeline, logged.
+  for (BatchKind k : {BatchKind::Sprites, BatchKind::Bitmaps, BatchKind::Cached}) {
+    for (BlendMode b : {BlendMode::Normal, BlendMode::Additive}) {
+      log_lifecycle(pipeline_log(k, b));
+      r.pipeline_table[static_cast<int>(k)][static_cast<int>(b)] = make_pipeline(ctx, b, k, false);
+    }
+  }
+  log_lifecycle(pipeline_log(BatchKind::Sprites, std::nullopt));
+  r.raster_pipeline = make_pipeline(ctx, std::nullopt, BatchKind::Sprites, true);
+
+  // 10. Lines and fills.
+  for (BatchKind k : {BatchKind::Lines, BatchKind::Fills})
+    for (BlendMode b : {BlendMode::Normal, BlendMode::Additive})
+      r.pipeline_table[static_cast<int>(k)][static_cast<int>(b)] = make_pipeline(ctx, b, k, false);
+
+  // 11. Cost tables.
+  log_lifecycle("layer costs (" + std::to_string(pack.layer_slots) + " layers)");
+  r.layer_costs = build_layer_costs(pack);
+  r.sprites = build_sprite_table(pack, r.layer_costs);
+  r.sprite_names.reserve(pack.sprite_count);
+  for (uint32_t i = 0; i < pack.sprite_count; ++i) r.sprite_names.emplace_back(sprite_name(pack, i));
+
+  // 12. The timer.
+  r.timer = GpuTimer::create(device, queue);
+
+  // 13. to 15. Instance buffers, three regions each.
+  r.line_buffer = make_vertex_buffer(device, "line instances", 3ull * r.line_capacity * sizeof(LineIn));
+  r.fill_buffer = make_vertex_buffer(device, "fill instances", 3ull * r.fill_capacity * sizeof(FillIn));
+  r.analytic_ok = build_analytic_ok(pack);
+  log_lifecycle("pipelines made");
+  r.instance_buffer = make_vertex_buffer(device, "instances", 3ull * r.instance_capacity * sizeof(qn::Instance));
+
+  // 16. The fade.
+  r.fade = FadePipeline::create(device, target_format);
+  return r;
+}
+
+Renderer Renderer::create(const Device& device, const Queue& queue, TextureFormat target_format,
+                          const ArtPack& pack) {
+  return build_renderer(device, queue, target_format, pack, false);
+}
+
+Renderer Renderer::create_counting(const Device& device, const Queue& queue, const ArtPack& pack) {
+  return build_renderer(device, queue, TextureFormat::Rgba16Float, pack, true);
+}
+
+void set_sprite_cache(Renderer& r, bool on) {
+  r.sprite_cache.enabled = on;
+  if (!on) {
+    r.sprite_cache.map.clear();
+    r.sprite_cache.pages.clear();  // their textures go with them
+  }
+}
+
+}  // namespace qn

@@ -1,0 +1,217 @@
+#pragma once
+// The renderer: the art pack's data textures, the pipelines of the slug
+// module, the per-sprite tables, and render_frame, which turns a Canvas into
+// batches of instances and draws them in push order.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/gfx/cache/cache.h"
+#include "engine/gfx/canvas/canvas.h"
+#include "engine/gfx/gpu/gpu.h"
+#include "engine/gfx/renderer/records.h"
+#include "engine/gfx/lines/lines.h"
+#include "engine/gfx/scale/fade.h"
+#include "engine/gfx/scale/viewport.h"
+#include "engine/gfx/timer/timer.h"
+#include "vector_art/lib/art_pack.h"
+
+namespace qn {
+
+inline constexpr uint32_t LINE_HAS_NBR_A = 1, LINE_HAS_NBR_B = 2, LINE_NBR_A_FIRST = 4, LINE_NBR_B_FIRST = 8;
+
+enum class BatchKind : uint16_t { Sprites = 0, Bitmaps = 1, Cached = 2, Lines = 3, Fills = 4 };
+inline constexpr int BATCH_KINDS = 5;
+const char* batch_kind_name(BatchKind kind);
+
+struct Batch {
+  BatchKind kind = BatchKind::Sprites;
+  uint16_t page = 0;
+  uint32_t first = 0;
+  uint32_t end = 0;
+  BlendMode blend = BlendMode::Normal;
+  uint8_t clip = 1;
+};
+
+struct FrameStats {
+  double build_us = 0, dynamic_us = 0, upload_us = 0, submit_us = 0;
+  uint64_t upload_bytes = 0;
+  double est_quad_px = 0, est_layer_px = 0, est_slug_visits = 0, est_noise_px = 0, est_cached_px = 0,
+         est_analytic_px = 0, est_edge_tests = 0, est_visits_off = 0;
+  double atlas_texels = 0, atlas_visits = 0;
+  uint32_t hits = 0, rasterized = 0, deferred = 0, evictions = 0, pages = 0, entries = 0;
+  uint32_t draws = 0, instances = 0, draw_calls = 0, pipelines = 0, dynamic_rebuilt = 0;
+};
+
+struct LayerCost {
+  float bbox[4] = {0, 0, 0, 0};
+  float cost = 0;
+  bool noise = false;
+  bool stroke = false;
+};
+
+struct BitmapRect {
+  uint16_t x = 0, y = 0, width = 0, height = 0;
+};
+
+struct SpriteInfo {
+  std::optional<BitmapRect> bitmap;
+  float bounds[4] = {0, 0, 0, 0};
+  uint32_t first_layer = 0;
+  uint32_t layer_count = 0;
+  uint32_t compose = 0;
+  float cost = 0;
+  bool cacheable = false;
+};
+
+struct DataTexture {
+  gpu::Texture texture;
+  gpu::TextureView view;
+  uint32_t static_rows = 0;
+};
+
+// One dynamic shape of a frame.
+struct DynamicShape {
+  const std::vector<Vec2>* points = nullptr;
+  uint64_t key = 0;
+  Topology topology = Topology::TriangleList;
+  int32_t level = 0;
+};
+
+struct DynamicEntry {
+  uint32_t layer = 0;
+  float bounds[4] = {0, 0, 0, 0};
+};
+
+struct Renderer {
+  gpu::Device device;
+  gpu::Queue queue;
+  gpu::TextureFormat target_format = gpu::TextureFormat::Rgba8Unorm;
+  DataTexture curves, bands, layers, ramps, bitmaps;
+  gpu::Sampler sampler;
+  gpu::Buffer view_buffer;
+  gpu::BindGroupLayout slug_layout;
+  gpu::BindGroup slug_group;
+  gpu::Buffer cache_view_buffer;
+  gpu::BindGroup cache_group;
+  gpu::BindGroupLayout page_layout;
+  gpu::ShaderModule module;
+  gpu::PipelineLayout slug_pipeline_layout, cache_pipeline_layout;
+  gpu::RenderPipeline pipeline_table[BATCH_KINDS][2];
+  gpu::RenderPipeline raster_pipeline;
+  FadePipeline fade;
+  SpriteCache sprite_cache;
+
+  std::vector<LayerCost> layer_costs;
+  std::vector<SpriteInfo> sprites;
+  std::vector<uint8_t> analytic_ok;
+  std::unordered_map<uint32_t, std::vector<Segment>> analytic;
+  std::vector<std::string> sprite_names;  // for diagnostics
+
+  gpu::Buffer instance_buffer, line_buffer, fill_buffer;
+  uint32_t instance_capacity = 1024, line_capacity = 256, fill_capacity = 64;
+  uint32_t region = 0;
+
+  std::vector<Instance> instances;
+  std::vector<LineIn> lines;
+  std::vector<FillIn> fills;
+  std::vector<CurveTexel> fill_texels;
+  std::vector<Batch> batches;
+  std::vector<RasterJob> raster_jobs;
+
+  std::vector<DynamicShape> dynamic_shapes;
+  std::unordered_map<uint64_t, DynamicEntry> dynamic_map;
+  bool dynamic_overflow_logged = false;
+
+  std::map<int32_t, std::pair<uint32_t, double>> draw_stats;
+  std::map<int32_t, double> draw_pixels;
+
+  struct Offscreen {
+    gpu::Texture texture;
+    gpu::TextureView view;
+    uint32_t width = 0, height = 0;
+  };
+  std::optional<Offscreen> offscreen;
+  std::optional<GpuTimer> timer;
+  FrameStats stats;
+  // Where this frame draws, for the cost estimate.
+  Vec2 frame_origin;
+  float frame_px = 1;
+  uint32_t frame_width = 0, frame_height = 0;
+  double raster_budget = 0;
+  float time = 0;
+  bool analytic_shapes = true;
+  bool perf_estimate = false;
+  bool count_visits = false;
+
+  static Renderer create(const gpu::Device& device, const gpu::Queue& queue, gpu::TextureFormat target_format,
+                         const ArtPack& pack);
+  static Renderer create_counting(const gpu::Device& device, const gpu::Queue& queue, const ArtPack& pack);
+};
+
+Renderer build_renderer(const gpu::Device& device, const gpu::Queue& queue, gpu::TextureFormat target_format,
+                        const ArtPack& pack, bool count_visits);
+
+DataTexture make_data_texture(const gpu::Device& device, const gpu::Queue& queue, const char* label,
+                              gpu::TextureFormat format, const ImageView& image, uint32_t dynamic_rows);
+// Uploads whole rows from first_row; a partial last row is zero-padded.
+void write_rows(const gpu::Queue& queue, const gpu::Texture& texture, uint32_t first_row, uint32_t row_bytes,
+                std::span<const uint8_t> bytes);
+
+void set_sprite_cache(Renderer& r, bool on);
+// The cache's answer for one Slug sprite draw: an entry to draw from, or
+// none (draw with Slug); may push a raster job.
+std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const SpriteInfo& info, const Transform& t,
+                                         float px);
+
+// Tables of the sprite and layer records (built once at construction).
+LayerCost layer_cost(const LayerRecord& layer, std::span<const uint8_t> band_image);
+std::vector<LayerCost> build_layer_costs(const ArtPack& pack);
+std::vector<SpriteInfo> build_sprite_table(const ArtPack& pack, std::span<const LayerCost> costs);
+std::vector<uint8_t> build_analytic_ok(const ArtPack& pack);
+void register_analytic_shape(Renderer& r, uint32_t sprite_id, Topology topology, std::span<const Vec2> points);
+bool has_analytic(const Renderer& r, uint32_t sprite_id);
+std::vector<LayerCost> sprite_layers(const Renderer& r, uint32_t sprite_id);
+
+struct PixelContext {
+  double area_scale = 0;
+  Transform t;
+  Vec2 origin;
+  float px = 1;
+  uint32_t width = 0, height = 0;
+};
+double visible_pixels(const float rect[4], const PixelContext& c);
+
+// The letterbox of render_frame for a target that may be smaller than the
+// size the view is fitted in.
+struct FrameView {
+  Vec2 extent, origin;
+  uint32_t x0 = 0, y0 = 0, width = 0, height = 0;
+  float px = 1;
+};
+FrameView frame_view(Vec2 logical, uint32_t target_w, uint32_t target_h, uint32_t fit_w, uint32_t fit_h);
+
+void render_frame(Renderer& r, const Canvas& canvas, const gpu::TextureView& target, uint32_t target_w,
+                  uint32_t target_h, uint32_t fit_w, uint32_t fit_h);
+void push_lines(Renderer& r, std::span<const Segment> segments, const Transform& t, uint32_t color,
+                BlendMode blend, uint8_t clip);
+
+// The FNV-1a key of a dynamic shape.
+uint64_t dynamic_key(Topology topology, int32_t level, std::span<const Vec2> points);
+int32_t width_level(Topology topology, const Transform& t);
+
+// Readbacks and offscreen rendering.
+std::vector<uint8_t> read_back_frame(Renderer& r, const Canvas& canvas, uint32_t width, uint32_t height);
+struct VisitCounts {
+  double curve_visits = 0, texel_fetches = 0, edge_tests = 0;
+};
+VisitCounts measure_visits(Renderer& r, const Canvas& canvas, uint32_t width, uint32_t height);
+void render_offscreen(Renderer& r, const Canvas& canvas, uint32_t width, uint32_t height);
+void wait_idle(Renderer& r);
+float half_to_float(uint16_t h);
+
+}  // namespace qn
