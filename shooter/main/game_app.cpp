@@ -8,6 +8,7 @@
 #include "shooter/game/assets/asset_set.h"
 #include "shooter/game/enm/battle/battle_scene.h"
 #include "shooter/game/hashlog/hash_log.h"
+#include "shooter/game/profile/load_profile.h"
 #include "shooter/game/profile/replay.h"
 #include "shooter/main/entry.h"
 
@@ -65,9 +66,7 @@ Result<std::unique_ptr<GameApp>> build_game(const LaunchOptions& options, const 
   auto app = std::make_unique<GameApp>();
   app->state = std::move(*state);
   GameState& s = *app->state;
-  s.home = options.home_dir;
-  // The profile and the settings file of the home folder are not read yet:
-  // the game runs on the default settings.
+  load_profile(s, options.home_dir);
   if (options.caps) s.settings.caps = *options.caps;
   if (options.guide) {
     s.settings.input_guide = InputGuideMode::Always;
@@ -81,6 +80,8 @@ Result<std::unique_ptr<GameApp>> build_game(const LaunchOptions& options, const 
   // The title screen is not built yet: the first scene is the battle, with
   // no title to return to. A replay plays in it on its own.
   if (options.replay) set_play_mode(s, 2, *options.replay);
+  // Without a title a new game starts here, recorded stage by stage.
+  else set_play_mode(s, 0, std::nullopt);
   if (!install_scene(app->slot, s, new_battle_scene())) return make_error("the first stage could not start");
   return app;
 }
