@@ -87,6 +87,9 @@ std::optional<BattleRunOptions> parse_battle_options(std::span<const std::string
 }
 
 std::uint16_t autopilot_word(const GameState& state, std::uint32_t step) {
+  // The stage result and the name entry wait for new presses: tap shot
+  // (the name entry then takes "AAA").
+  if (state.hud_state_a == 2 || state.hud_state_a == 3) return (step / 4) % 2 ? key::kShot : 0;
   if (!state.game.player) return 0;
   const ActorPool& pool = state.actors;
   const auto [x, y] = position(pool.at(*state.game.player));
