@@ -130,7 +130,7 @@ void ViewerScene::draw_text_page(GameState& s) {
   if (find_sprite(s.art.pack, "font/text/033").found) {
     for (int cell = 33; cell <= 38; ++cell) {
       char name[24];
-      std::snprintf(name, sizeof name, "font/text/%d", cell);
+      std::snprintf(name, sizeof name, "font/text/%03d", cell);
       const SpriteLookup g = find_sprite(s.art.pack, name);
       if (!g.found) continue;
       Transform t = Transform::scaling(3, 3);
