@@ -74,6 +74,10 @@ std::vector<std::string> outcomes(const std::string& out) {
   return found;
 }
 
+// Three presses on the title start a classic game; the battle's first step
+// is step 5.
+const std::string kTitleToBattle = "0-0:z,2-2:z,4-4:z";
+
 class RecordReplay : public testing::Test {
  protected:
   void SetUp() override {
@@ -94,7 +98,8 @@ TEST_F(RecordReplay, GameOverInAFreshHomeLeavesItsFilesAndPlaysBackStepForStep) 
   std::ofstream(home / "qn.ini", std::ios::binary) << ini;
 
   const fs::path live = dir_ / "live.log";
-  const ProgramRun r = qnplus("--home " + q(home) + " --frames 4000 --script 130-3999:z,130-2000:left,3000-3999:right" +
+  const ProgramRun r = qnplus("--home " + q(home) + " --frames 4005 --script " + kTitleToBattle +
+                       ",135-4004:z,135-2005:left,3005-4004:right" +
                        " --hash-log " + q(live));
   ASSERT_EQ(r.code, 0) << r.out;
   ASSERT_NE(r.out.find("game over at stage 1: score "), std::string::npos) << r.out;
