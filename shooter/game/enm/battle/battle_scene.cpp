@@ -7,9 +7,9 @@
 #include "engine/core/log.h"
 #include "shooter/game/actor/actors.h"
 #include "shooter/game/enm/battle/boss_ai.h"
-#include "shooter/game/enm/battle/hud_stand_in.h"
+#include "shooter/game/hud/hud_task.h"
 #include "shooter/game/enm/evolve.h"
-#include "shooter/game/profile/replay.h"
+#include "shooter/game/replay/replay.h"
 #include "shooter/game/task/bg_grid.h"
 #include "shooter/game/task/game_state.h"
 
@@ -92,7 +92,7 @@ bool BattleScene::enter(GameState& state) {
   const AddedTask grid = add_task(state, 0, std::make_unique<BgGridTask>(8.0f, 0xff004030u),
                                   kPriorityScene, TaskPosition::End);
   grid_task = grid.added ? std::optional<std::uint64_t>(grid.id) : std::nullopt;
-  const AddedTask hud = add_task(state, 1, std::make_unique<HudStandInTask>(), kPriorityScene,
+  const AddedTask hud = add_task(state, 1, std::make_unique<HudTask>(), kPriorityScene,
                                  TaskPosition::Front);
   hud_task = hud.added ? std::optional<std::uint64_t>(hud.id) : std::nullopt;
 
@@ -281,10 +281,7 @@ void BattleScene::step(GameState& state) {
       std::optional<std::string> next;
       if (state.battle_bits & kBattleDemoCycle) next = next_replay(state);
       if (next) {
-        state.play_mode = 1;
-        finish_record(state.replay);
-        state.replay.path = state.home / *next;
-        state.replay.mode = ReplayMode::Play;
+        set_play_mode(state, 1, *next);
         request_scene(state, std::make_unique<BattleScene>(title_));
       } else {
         request_title(state);
