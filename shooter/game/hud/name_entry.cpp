@@ -44,12 +44,12 @@ void HudTask::step_name_entry(GameState& state) {
   switch (msg_state) {
     case 0: {
       const ScoreTable& table = state.score_tables[0];
-      if (state.score < table.rows[kScoreRows - 1].score) {
+      if (state.score < table.entries[kScoreRows - 1].score) {
         state.hud_state_a = 0;
         return;
       }
       std::int32_t rank = 0;
-      for (const ScoreRow& row : table.rows) rank += row.score > state.score ? 1 : 0;
+      for (const ScoreEntry& row : table.entries) rank += row.score > state.score ? 1 : 0;
       char buf[48];
       std::snprintf(buf, sizeof buf, "%s: %012u", kRankLabels[rank], static_cast<unsigned>(state.score));
       text_a = buf;
