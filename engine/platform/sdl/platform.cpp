@@ -269,6 +269,8 @@ PixelSize window_pixel_size(const Platform& platform) {
   return {std::uint32_t(std::max(w, 0)), std::uint32_t(std::max(h, 0))};
 }
 
+std::uint32_t window_id(const Platform& platform) { return SDL_GetWindowID(platform.state_->window); }
+
 void apply_window_mode(Platform& platform, DisplayMode mode, std::optional<PixelSize> fullscreen_size) {
   SDL_Window* w = platform.state_->window;
   switch (std::uint8_t(mode)) {

@@ -38,6 +38,7 @@ class PlatformTest : public ::testing::Test {
 TEST_F(PlatformTest, StartsWithTheWindowSizeAndTheStartValues) {
   EXPECT_EQ(window_pixel_size(*platform_), PixelSize(320, 200));
   EXPECT_EQ(platform_->title(), "Platform test");
+  EXPECT_EQ(window_id(*platform_), 1u);
   PlatformInput in = read_input(*platform_);
   EXPECT_EQ(in.window_width, 320u);
   EXPECT_EQ(in.window_height, 200u);
