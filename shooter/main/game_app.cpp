@@ -9,6 +9,7 @@
 #include "shooter/game/enm/battle/battle_scene.h"
 #include "shooter/game/fn_title/title_scene.h"
 #include "shooter/game/hashlog/hash_log.h"
+#include "shooter/game/profile/load_profile.h"
 #include "shooter/game/profile/replay.h"
 #include "shooter/game/viewer/viewer_scene.h"
 #include "shooter/main/entry.h"
@@ -67,9 +68,7 @@ Result<std::unique_ptr<GameApp>> build_game(const LaunchOptions& options, const 
   auto app = std::make_unique<GameApp>();
   app->state = std::move(*state);
   GameState& s = *app->state;
-  s.home = options.home_dir;
-  // The profile and the settings file of the home folder are not read yet:
-  // the game runs on the default settings.
+  load_profile(s, options.home_dir);
   if (options.caps) s.settings.caps = *options.caps;
   if (options.guide) {
     s.settings.input_guide = InputGuideMode::Always;

@@ -11,7 +11,7 @@
 #include "shooter/game/enm/battle/battle_scene.h"
 #include "shooter/game/enm/title.h"
 #include "shooter/game/hashlog/hash_log.h"
-#include "shooter/game/profile/replay.h"
+#include "shooter/game/replay/replay.h"
 #include "shooter/game/task/game_state.h"
 #include "shooter/main/game_app.h"
 

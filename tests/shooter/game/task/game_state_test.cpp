@@ -50,11 +50,12 @@ TEST(NewGameState, DefaultsAndTheFadeTask) {
   EXPECT_EQ(s->game.rules, (GameRules{0, 180, 0, 0}));
   EXPECT_FALSE(s->game.player.has_value());
   for (const ScoreTable& t : s->score_tables) {
-    EXPECT_TRUE(t.path.empty());
+    EXPECT_FALSE(t.path.has_value());
     EXPECT_EQ(t.rule_key, 0xB40000u);
     EXPECT_EQ(t.new_entry, -1);
-    EXPECT_EQ(t.width, 640.0f);
-    EXPECT_EQ(t.height, 480.0f);
+    EXPECT_EQ(t.arena_width, 640u);
+    EXPECT_EQ(t.arena_height, 480u);
+    EXPECT_FALSE(t.hd);
   }
   EXPECT_EQ(s->replay.mode, ReplayMode::Off);
   EXPECT_EQ(s->actors.actors.size(), kPoolSlots);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "shooter/game/hashlog/hash_log.h"
-#include "shooter/game/profile/replay.h"
+#include "shooter/game/replay/replay.h"
 #include "tests/shooter/game/enm/battle/battle_world.h"
 
 namespace qn {

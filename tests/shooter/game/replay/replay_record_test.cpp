@@ -10,7 +10,7 @@
 #include "shooter/game/actor/actors.h"
 #include "shooter/game/actor/kinds.h"
 #include "shooter/game/actor/player.h"
-#include "shooter/game/profile/replay.h"
+#include "shooter/game/replay/replay.h"
 #include "shooter/game/task/game_state.h"
 #include "tests/shooter/game/test_game_state.h"
 

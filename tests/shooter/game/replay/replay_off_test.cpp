@@ -1,4 +1,4 @@
-#include "shooter/game/profile/replay.h"
+#include "shooter/game/replay/replay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,11 @@
-#include "shooter/game/profile/replay.h"
+#include "shooter/game/replay/replay.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -84,12 +89,47 @@ void append_player(const GameState& state, std::uint16_t player, std::vector<std
   put16(out, aim.aim_width);
 }
 
-bool known_magic(std::uint32_t m) { return m == kRecordOld || m == 102 || m == kRecordClassic || m == kRecordHd; }
+// The smallest boss block: its `used` word and the 124 header bytes.
+constexpr std::size_t kBossBlockMin = 4 + 124;
 
-// Whether the file can be read and starts with a record magic.
+// The header's size for a record's magic, 0 for none.
+std::size_t header_size(std::uint32_t magic) {
+  if (magic == kRecordOld) return 20;
+  if (magic == kRecordClassic) return 32;
+  if (magic == kRecordHd) return 36;
+  return 0;
+}
+
+// What open_replay checks before the boss block, over the first bytes and
+// the file's length; empty when the header is sound.
+std::string header_fault(const std::uint8_t* b, std::size_t have, std::uint64_t file_size) {
+  if (have < 4) return "too short for a record";
+  const std::size_t header = header_size(get32(b));
+  if (header == 0) return "not a replay record";
+  if (have < header) return "header cut short";
+  // The seed is a 15-bit value; anything else was not written by a record.
+  if (get32(b + 4) > 0x7FFFu) return "seed out of range";
+  if (file_size < header + kBossBlockMin) return "boss block cut short";
+  return {};
+}
+
+// Whether open_replay would take the file as far as its header tells:
+// reads the header alone, never the whole file.
 bool is_record_file(const fs::path& path) {
-  const FileRead f = read_file_bounded(path, kRecordMaxBytes);
-  return f.status == FileRead::Status::Ok && f.bytes.size() >= 4 && known_magic(get32(f.bytes.data()));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  std::array<std::uint8_t, 36> head{};
+  std::size_t have = 0;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= kRecordMaxBytes;
+  while (ok && have < head.size()) {
+    const ssize_t n = ::read(fd, head.data() + have, head.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return ok && header_fault(head.data(), have, static_cast<std::uint64_t>(st.st_size)).empty();
 }
 
 bool ends_with_rec(const std::string& name) {
@@ -121,6 +161,13 @@ bool milestone_log_consistent(const Boss& boss) {
   return boss.milestone_weight == last;
 }
 
+void make_record_dir(GameState& state) {
+  state.pending_replay.clear();
+  state.last_replay.clear();
+  std::error_code ec;
+  fs::create_directories(state.home / "rec", ec);
+}
+
 void set_play_mode(GameState& state, std::uint32_t play_mode, const std::optional<std::string>& path) {
   finish_record(state.replay);
   state.play_mode = play_mode;
@@ -137,29 +184,27 @@ void set_play_mode(GameState& state, std::uint32_t play_mode, const std::optiona
 bool open_replay(GameState& state) {
   ReplayState& r = state.replay;
   if (r.mode != ReplayMode::Play) return true;
-  FileRead f = read_file_bounded(r.path, kRecordMaxBytes);
-  if (f.status != FileRead::Status::Ok) {
-    log_warn("cannot read " + r.path.string());
+  const auto refuse = [&](const std::string& why) {
+    log_warn("cannot play " + r.path.string() + ": " + why);
     return false;
-  }
+  };
+  FileRead f = read_file_bounded(r.path, kRecordMaxBytes);
+  if (f.status == FileRead::Status::Failed) return refuse(f.error);
+  if (f.status != FileRead::Status::Ok) return refuse("not a replay record");
   const std::vector<std::uint8_t>& b = f.bytes;
-  if (b.size() < 4) return false;
+  const std::string fault = header_fault(b.data(), b.size(), b.size());
+  if (!fault.empty()) return refuse(fault);
   const std::uint32_t magic = get32(b.data());
-  std::size_t header = 0;
-  if (magic == kRecordOld) header = 20;
-  else if (magic == kRecordClassic) header = 32;
-  else if (magic == kRecordHd) header = 36;
-  else return false;
-  if (b.size() < header) return false;
+  const std::size_t header = header_size(magic);
 
+  // Read wide: the battle's own arithmetic on these runs in 32 bits.
   const std::uint32_t seed = get32(b.data() + 4);
-  // The seed is a 15-bit value; anything else was not written by a record.
-  if (seed > 0x7FFFu) return false;
-  const std::int32_t stage = static_cast<std::int32_t>(get32(b.data() + 8));
-  const std::int32_t score = static_cast<std::int32_t>(get32(b.data() + 12));
+  const std::int64_t stage = static_cast<std::int32_t>(get32(b.data() + 8));
+  const std::uint32_t score = get32(b.data() + 12);
   const std::int32_t timer = static_cast<std::int32_t>(get32(b.data() + 16));
   GameRules rules{0, 180, 0, 0};
-  std::int16_t lives = 0, extend_count = 0;
+  std::int64_t lives = 0;
+  std::int16_t extend_count = 0;
   if (magic != kRecordOld) {
     lives = static_cast<std::int16_t>(get16(b.data() + 20));
     extend_count = static_cast<std::int16_t>(get16(b.data() + 22));
@@ -171,10 +216,10 @@ bool open_replay(GameState& state) {
   // game's boss as it was.
   Boss boss = state.boss;
   std::size_t pos = header;
-  if (!read_boss_state(boss, b, pos)) return false;
+  if (!read_boss_state(boss, b, pos)) return refuse("broken boss block");
   // The pattern choice draws over this log; a log whose weights do not add
   // up is refused here rather than steering the draw.
-  if (!milestone_log_consistent(boss)) return false;
+  if (!milestone_log_consistent(boss)) return refuse("broken boss block");
 
   if (magic == kRecordHd) {
     const float w = std::clamp(static_cast<float>(get16(b.data() + 32)), 270.0f, 1920.0f);
@@ -190,10 +235,10 @@ bool open_replay(GameState& state) {
   g.frames = 0;
   // Undo what the battle does before the stage intro: one ship taken at the
   // start and the stage number raised at the intro.
-  g.lives = g.rules.stock > 0 ? clamp_i16(static_cast<std::int64_t>(lives) + 1) : static_cast<std::int16_t>(-1);
+  g.lives = g.rules.stock > 0 ? clamp_i16(lives + 1) : static_cast<std::int16_t>(-1);
   g.extend_count = g.rules.extend == 2 ? extend_count : static_cast<std::int16_t>(-1);
-  state.score = static_cast<std::uint32_t>(score);
-  state.stage = static_cast<std::int32_t>(std::max<std::int64_t>(static_cast<std::int64_t>(stage) - 1, INT32_MIN));
+  state.score = score;
+  state.stage = static_cast<std::int32_t>(std::max<std::int64_t>(stage - 1, INT32_MIN));
   state.boss = std::move(boss);
 
   r.data = std::move(f.bytes);
@@ -226,7 +271,6 @@ bool read_replay_frame(GameState& state, std::uint16_t player) {
 
 std::uint32_t start_record(GameState& state, bool player_present, std::uint16_t player) {
   ReplayState& r = state.replay;
-  if (r.mode == ReplayMode::Off) return 0;
   if (r.mode == ReplayMode::Record) {
     finish_record(r);
     r.stage_seed = lcg_rand(state.seed);
@@ -254,11 +298,13 @@ std::uint32_t start_record(GameState& state, bool player_present, std::uint16_t 
     r.data = std::move(out);
     r.read_pos = 0;
   }
-  state.seed = r.stage_seed;
-  r.started = true;
+  // A new stage's key runs start afresh whatever the mode.
   r.steps = 0;
   r.run_length = 0;
   r.run_keys = 0;
+  if (r.mode == ReplayMode::Off) return 0;
+  state.seed = r.stage_seed;
+  r.started = true;
   return r.stage_seed;
 }
 
