@@ -203,6 +203,7 @@ struct GameState {
   std::uint32_t hud_state_a = 0;  // message in progress
   std::uint32_t hud_state_b = 0;  // message requested: 1 banner, 2 game over, 3 stage result
   std::vector<ActorText> actor_texts;  // what Text sprites draw
+  std::array<char, 4> entered_name{};  // the last name entry's name, zero-padded
 
   std::array<ScoreTable, 2> score_tables;  // the current arena's first during a battle
 

@@ -7,7 +7,7 @@
 #include "engine/core/log.h"
 #include "shooter/game/actor/actors.h"
 #include "shooter/game/enm/battle/boss_ai.h"
-#include "shooter/game/enm/battle/hud_stand_in.h"
+#include "shooter/game/hud/hud_task.h"
 #include "shooter/game/enm/evolve.h"
 #include "shooter/game/replay/replay.h"
 #include "shooter/game/task/bg_grid.h"
@@ -92,7 +92,7 @@ bool BattleScene::enter(GameState& state) {
   const AddedTask grid = add_task(state, 0, std::make_unique<BgGridTask>(8.0f, 0xff004030u),
                                   kPriorityScene, TaskPosition::End);
   grid_task = grid.added ? std::optional<std::uint64_t>(grid.id) : std::nullopt;
-  const AddedTask hud = add_task(state, 1, std::make_unique<HudStandInTask>(), kPriorityScene,
+  const AddedTask hud = add_task(state, 1, std::make_unique<HudTask>(), kPriorityScene,
                                  TaskPosition::Front);
   hud_task = hud.added ? std::optional<std::uint64_t>(hud.id) : std::nullopt;
 

@@ -275,10 +275,11 @@ TEST(TitleDemo, PlaysTheNextRecordOrStartsTheTitleAgain) {
     TitleWorld w;
     if (with_record) {
       std::filesystem::create_directories(w.home / "rec");
-      // A classic record header (magic 103) and room for the boss block.
-      std::vector<char> bytes(4096, 0);
-      bytes[0] = 103;
-      std::ofstream(w.home / "rec" / "stage01.rec", std::ios::binary).write(bytes.data(), 4096);
+      // A classic record's header (magic 103, seed 0) and an empty boss block:
+      // enough for the cycle to pick it.
+      std::string rec(32 + 128, '\0');
+      rec[0] = 0x67;
+      std::ofstream(w.home / "rec" / "stage01.rec", std::ios::binary) << rec;
     }
     reach_menu(w);
     TitleScene* t = w.title();

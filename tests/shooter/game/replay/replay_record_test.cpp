@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "shooter/data/file_bytes.h"
 #include "shooter/game/actor/actors.h"
 #include "shooter/game/actor/kinds.h"
@@ -235,10 +237,20 @@ TEST(ReplayRecord, BrokenRecordsAreRefused) {
     const std::vector<std::uint8_t> boss_before = boss_block(play.s.boss);
     play.s.score = 77;
     play.s.stage = 4;
+    play.s.seed = 4321;
+    play.s.game.timer = 55;
+    set_arena(play.s, Arena{800.0f, 480.0f, 1});
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(open_replay(play.s)) << c.what;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("cannot play " + play.temp().string() + ": "), std::string::npos) << c.what << ": " << err;
     EXPECT_EQ(boss_block(play.s.boss), boss_before) << c.what;
     EXPECT_EQ(play.s.score, 77u) << c.what;
     EXPECT_EQ(play.s.stage, 4) << c.what;
+    EXPECT_EQ(play.s.seed, 4321u) << c.what;
+    EXPECT_EQ(play.s.game.timer, 55) << c.what;
+    EXPECT_EQ(play.s.arena, (Arena{800.0f, 480.0f, 1})) << c.what;
+    EXPECT_TRUE(play.s.replay.data.empty()) << c.what;
   }
   // The untouched record opens.
   Home play("broken_good");
@@ -345,6 +357,156 @@ TEST(ReplayRecord, KeptRecordsAndTheNextReplay) {
 
   Home empty("kept_empty");
   EXPECT_EQ(next_replay(empty.s), std::nullopt);
+}
+
+// Plays the record at `name` (relative to the home) and returns the keys
+// of `steps` steps.
+std::vector<ReplayKeys> play_keys(Home& h, const std::string& name, std::size_t steps) {
+  set_play_mode(h.s, 2, name);
+  std::vector<ReplayKeys> out;
+  if (!open_replay(h.s)) return out;
+  const std::uint16_t ship = h.ship(320.0f, 400.0f);
+  if (!read_replay_frame(h.s, ship)) return out;
+  start_record(h.s, true, ship);
+  for (std::size_t i = 0; i < steps; ++i) out.push_back(replay_input(h.s.replay, 0x8000, 0x8000));
+  return out;
+}
+
+bool same_keys(const std::vector<ReplayKeys>& a, const std::vector<ReplayKeys>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].keys != b[i].keys || a[i].edges != b[i].edges) return false;
+  }
+  return true;
+}
+
+TEST(ReplayRecord, EveryKeptNamePlaysBackTheStage) {
+  Home h("kept_play");
+  h.s.option_bits |= 0x1;
+  std::vector<std::uint16_t> keys;
+  for (int i = 0; i < 500; ++i) keys.push_back(static_cast<std::uint16_t>((i / 7) % 3 == 0 ? 0x104 : (i % 5 ? 0x900 : 0)));
+  const Recorded r = record_stage(h, keys, 0x100);
+  h.s.boss.name = BossName{14, 0xFF, -1, -1, -1};  // a final form met for the first time
+  keep_record(h.s, true);
+  for (const char* name : {"rec/last.rec", "rec/stage03.rec", "rec/boss00.rec"}) {
+    Home play(std::string("kept_play_") + name[4]);
+    fs::copy_file(h.s.home / name, play.s.home / name);
+    EXPECT_TRUE(same_keys(play_keys(play, name, keys.size()), r.live)) << name;
+    EXPECT_EQ(play.s.stage, 2) << name;
+    EXPECT_EQ(play.s.seed, r.seed) << name;
+  }
+}
+
+TEST(ReplayRecord, LongRunsOfEqualKeysPlayBack) {
+  // 40,000 steps fit one pair whose run reads above 32,767; 70,000 take two.
+  for (const std::size_t steps : {std::size_t{40000}, std::size_t{65535}, std::size_t{70000}}) {
+    Home h("long_" + std::to_string(steps));
+    const Recorded r = record_stage(h, std::vector<std::uint16_t>(steps, 0x101), 0x1);
+    std::vector<ReplayKeys> played = play_keys(h, "rec/temp.rec", steps + 3);
+    ASSERT_EQ(played.size(), steps + 3);
+    EXPECT_TRUE(same_keys(std::vector<ReplayKeys>(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(steps)),
+                          r.live))
+        << steps;
+    // The last keys once more, then nothing.
+    EXPECT_EQ(played[steps].keys, 0x101) << steps;
+    EXPECT_EQ(played[steps + 1].keys, 0) << steps;
+    EXPECT_EQ(played[steps + 2].edges, 0) << steps;
+  }
+}
+
+TEST(ReplayRecord, StoredValuesAreClampedWhenRead) {
+  Home rec("clamp_source");
+  record_stage(rec, {0x1}, 0);
+  std::vector<std::uint8_t> b = rec.bytes(rec.temp());
+  auto set32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  set32(8, 0x80000000u);   // stage INT32_MIN: one less does not wrap
+  set32(12, 0xFFFFFFFFu);  // the score is unsigned
+  set32(16, 0x7FFFFFFFu);  // timer
+  b[20] = 0xFF;            // lives 32767: one more does not wrap
+  b[21] = 0x7F;
+  Home play("clamp");
+  play.write(play.temp(), b);
+  set_play_mode(play.s, 2, std::string("rec/temp.rec"));
+  ASSERT_TRUE(open_replay(play.s));
+  EXPECT_EQ(play.s.stage, INT32_MIN);
+  EXPECT_EQ(play.s.score, 0xFFFFFFFFu);
+  EXPECT_EQ(play.s.game.timer, INT32_MAX);
+  EXPECT_EQ(play.s.game.lives, 32767);
+}
+
+TEST(ReplayRecord, PlayModesAndTheRecordFolder) {
+  Home h("modes");
+  fs::remove_all(h.s.home);
+  h.s.pending_replay = "rec/a.rec";
+  h.s.last_replay = "rec/b.rec";
+  make_record_dir(h.s);
+  EXPECT_TRUE(fs::is_directory(h.s.home / "rec"));
+  EXPECT_EQ(h.s.pending_replay, "");
+  EXPECT_EQ(h.s.last_replay, "");
+
+  set_play_mode(h.s, 0, std::nullopt);
+  EXPECT_EQ(h.s.play_mode, 0u);
+  EXPECT_EQ(h.s.replay.mode, ReplayMode::Record);
+  EXPECT_EQ(h.s.replay.path, h.s.home / "rec" / "temp.rec");
+  set_play_mode(h.s, 1, std::string("rec/x.rec"));
+  EXPECT_EQ(h.s.play_mode, 1u);
+  EXPECT_EQ(h.s.replay.mode, ReplayMode::Play);
+  EXPECT_EQ(h.s.replay.path, h.s.home / "rec" / "x.rec");
+  set_play_mode(h.s, 2, std::string("/elsewhere/y.rec"));  // an absolute path stands
+  EXPECT_EQ(h.s.replay.path, fs::path("/elsewhere/y.rec"));
+  EXPECT_FALSE(h.s.replay.started);
+
+  // The run state starts afresh with every record, in every mode: a record
+  // started after a played one holds only its own steps.
+  set_play_mode(h.s, 0, std::nullopt);
+  const std::uint16_t ship = h.ship(100.0f, 100.0f);
+  start_record(h.s, true, ship);
+  replay_input(h.s.replay, 0x1, 0x1);
+  replay_input(h.s.replay, 0x1, 0);
+  start_record(h.s, true, ship);  // writes the first, opens a second
+  replay_input(h.s.replay, 0x2, 0x2);
+  finish_record(h.s.replay);
+  const std::vector<std::uint8_t> b = h.bytes(h.temp());
+  const std::size_t keys_at = 32 + boss_block(h.s.boss).size() + kPlayerRecordSize;
+  ASSERT_EQ(b.size(), keys_at + 6);
+  EXPECT_EQ(u16_at(b, keys_at), 0x2);
+  EXPECT_EQ(u16_at(b, keys_at + 2), 0x2);
+  EXPECT_EQ(u16_at(b, keys_at + 4), 1);
+}
+
+TEST(ReplayRecord, CycleSkipsRecordsThatCannotPlayAndWraps) {
+  Home h("cycle");
+  record_stage(h, {0x1, 0x2}, 0);
+  const std::vector<std::uint8_t> good = h.bytes(h.temp());
+  fs::remove(h.temp());
+  for (const char* n : {"a.rec", "b.rec", "c.rec"}) h.write(h.s.home / "rec" / n, good);
+  // What open_replay refuses is never chosen.
+  std::vector<std::uint8_t> magic102 = good, wide_seed = good;
+  magic102[0] = 102;
+  wide_seed[6] = 1;
+  h.write(h.s.home / "rec" / "a0.rec", magic102);
+  h.write(h.s.home / "rec" / "a1.rec", wide_seed);
+  h.write(h.s.home / "rec" / "a2.rec", std::vector<std::uint8_t>(good.begin(), good.begin() + 32));
+  h.write(h.s.home / "rec" / "a3.rec", {});
+  fs::create_directory(h.s.home / "rec" / "a4.rec");
+  ASSERT_EQ(::mkfifo((h.s.home / "rec" / "a5.rec").c_str(), 0600), 0);  // never blocks the listing
+
+  std::vector<std::string> order;
+  for (int i = 0; i < 4; ++i) order.push_back(next_replay(h.s).value_or("none"));
+  EXPECT_EQ(order, (std::vector<std::string>{"rec/a.rec", "rec/b.rec", "rec/c.rec", "rec/a.rec"}));
+  h.s.last_replay = "rec/c.rec";
+  EXPECT_EQ(next_replay(h.s), std::optional<std::string>("rec/a.rec"));
+  // A pending name that cannot play falls back to the folder.
+  h.s.pending_replay = "rec/a0.rec";
+  EXPECT_EQ(next_replay(h.s), std::optional<std::string>("rec/b.rec"));
+  EXPECT_EQ(h.s.pending_replay, "");
+  // An unfinished record is removed, never chosen.
+  h.write(h.temp(), good);
+  h.s.pending_replay = "rec/temp.rec";
+  EXPECT_EQ(next_replay(h.s), std::optional<std::string>("rec/c.rec"));
+  EXPECT_FALSE(fs::exists(h.temp()));
 }
 
 }  // namespace
