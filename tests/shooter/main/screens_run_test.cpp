@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,40 @@ TEST_F(ScreensRun, HeadlessPicturesOfTheTitleAndTheViewer) {
   }
   EXPECT_NE(pictures[0], pictures[1]);
   EXPECT_NE(pictures[1], pictures[2]);
+}
+
+// By keys alone: shot through the title into a classic battle, the ship
+// flown into a game over (the scenario of the record tests), shot presses
+// through the name entry, and the title again with the entry in the table.
+TEST_F(ScreensRun, KeysTakeAPlayerFromTheTitleThroughNameEntryBackToTheTitle) {
+  const std::string data = (test::build_dir() / "standin" / "data.bin").string();
+  std::string script = "0-0:z,2-2:z,4-4:z,135-3990:z,135-2005:left,3005-3990:right";
+  for (int step = 4100; step <= 4200; step += 20) script += "," + std::to_string(step) + "-" + std::to_string(step) + ":z";
+  const fs::path home = dir_ / "home", log = dir_ / "hash.log";
+  fs::create_directories(home);
+  constexpr int kFrames = 5200;
+  const test::QnplusRun r = test::run_qnplus_in(
+      dir_, {"--headless", "--data", data, "--home", home.string(), "--frames", std::to_string(kFrames), "--script",
+             script, "--hash-log", log.string()},
+      {"QN_LOG=info"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_NE(r.err.find("game over at stage 1"), std::string::npos) << r.err;
+  // One hash line per battle step: the battle began at step 5 and was over
+  // well before the run ended, on the title.
+  std::ifstream in(log);
+  const auto lines = std::count(std::istreambuf_iterator<char>(in), {}, '\n');
+  EXPECT_GT(lines, 3000);
+  EXPECT_LT(lines + 5 + 500, kFrames);
+  // The entered run is in the classic table under a name of its own.
+  std::ifstream sco(home / "qn.sco", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(sco)), {});
+  ASSERT_EQ(bytes.size(), 12u + 136u);
+  int named = 0;
+  for (int row = 0; row < 8; ++row) {
+    const std::string name = bytes.substr(12 + 8 + 16 * row + 12, 3);
+    named += name != "---";
+  }
+  EXPECT_EQ(named, 1);
 }
 
 }  // namespace
