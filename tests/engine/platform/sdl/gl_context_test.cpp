@@ -12,6 +12,7 @@ TEST(GlContext, TheGpuLayerLoadsGlFromTheWindowsContext) {
   test::use_headless_sdl();
   auto p = platform_start("GL test", 320, 200);
   ASSERT_TRUE(p.ok()) << p.error();
+  EXPECT_FALSE(set_swap_interval(*p, 0));  // no context yet: nothing to set
   {
     auto ctx = make_gl_context(*p);
     ASSERT_TRUE(ctx.ok()) << ctx.error();
