@@ -37,4 +37,14 @@ bool set_swap_interval(Platform&, int interval) {
   return SDL_GL_GetSwapInterval() == interval;
 }
 
+std::vector<int> supported_swap_intervals(Platform& platform) {
+  std::vector<int> out;
+  if (!SDL_GL_GetCurrentContext()) return out;
+  const int before = SDL_GL_GetSwapInterval();
+  for (int interval : {1, 0})
+    if (set_swap_interval(platform, interval)) out.push_back(interval);
+  SDL_GL_SetSwapInterval(before);
+  return out;
+}
+
 }  // namespace qn
