@@ -7,8 +7,11 @@
 #include "engine/core/log.h"
 #include "shooter/game/assets/asset_set.h"
 #include "shooter/game/enm/battle/battle_scene.h"
+#include "shooter/game/fn_title/title_scene.h"
 #include "shooter/game/hashlog/hash_log.h"
+#include "shooter/game/profile/load_profile.h"
 #include "shooter/game/profile/replay.h"
+#include "shooter/game/viewer/viewer_scene.h"
 #include "shooter/main/entry.h"
 
 namespace qn {
@@ -65,9 +68,7 @@ Result<std::unique_ptr<GameApp>> build_game(const LaunchOptions& options, const 
   auto app = std::make_unique<GameApp>();
   app->state = std::move(*state);
   GameState& s = *app->state;
-  s.home = options.home_dir;
-  // The profile and the settings file of the home folder are not read yet:
-  // the game runs on the default settings.
+  load_profile(s, options.home_dir);
   if (options.caps) s.settings.caps = *options.caps;
   if (options.guide) {
     s.settings.input_guide = InputGuideMode::Always;
@@ -78,10 +79,22 @@ Result<std::unique_ptr<GameApp>> build_game(const LaunchOptions& options, const 
     const Status st = open_hash_log(s, options.hash_log->string());
     if (!st.ok()) return make_error(st.error());
   }
-  // The title screen is not built yet: the first scene is the battle, with
-  // no title to return to. A replay plays in it on its own.
-  if (options.replay) set_play_mode(s, 2, *options.replay);
-  if (!install_scene(app->slot, s, new_battle_scene())) return make_error("the first stage could not start");
+  // The first scene and the home screen that a reset returns to: the viewer,
+  // else the title; a replay named on the command line plays first.
+  std::unique_ptr<Scene> first;
+  if (options.viewer) {
+    app->slot.title_factory = new_viewer_scene;
+    first = new_viewer_scene();
+  } else {
+    app->slot.title_factory = new_title_scene;
+    if (options.replay) {
+      set_play_mode(s, 2, *options.replay);
+      first = new_battle_scene(new_title_scene);
+    } else {
+      first = new_title_scene();
+    }
+  }
+  if (!install_scene(app->slot, s, std::move(first))) return make_error("the first stage could not start");
   return app;
 }
 

@@ -22,7 +22,8 @@ std::uint64_t state_hash(const GameState& state);
 // Opens the log file and installs hash_frame as the state's per-step hook.
 // The error text is "{path}: {reason}".
 Status open_hash_log(GameState& state, const std::string& path);
-// Appends the step's line to the open log.
+// Formats the step's state text and hands it to the log; the line is
+// written off this thread, in step order (drain_hash_log waits for it).
 void hash_frame(const GameState& state);
 
 }  // namespace qn

@@ -4,7 +4,7 @@
 
 #include "shooter/game/hud/draw_util.h"
 #include "shooter/game/hud/hud_task.h"
-#include "shooter/game/hud/score_entry.h"
+#include "shooter/game/score_table/score_table.h"
 #include "shooter/game/text/strip.h"
 
 namespace qn {
@@ -44,12 +44,12 @@ void HudTask::step_name_entry(GameState& state) {
   switch (msg_state) {
     case 0: {
       const ScoreTable& table = state.score_tables[0];
-      if (state.score < table.rows[kScoreRows - 1].score) {
+      if (state.score < table.entries[kScoreRows - 1].score) {
         state.hud_state_a = 0;
         return;
       }
       std::int32_t rank = 0;
-      for (const ScoreRow& row : table.rows) rank += row.score > state.score ? 1 : 0;
+      for (const ScoreEntry& row : table.entries) rank += row.score > state.score ? 1 : 0;
       char buf[48];
       std::snprintf(buf, sizeof buf, "%s: %012u", kRankLabels[rank], static_cast<unsigned>(state.score));
       text_a = buf;
@@ -194,9 +194,10 @@ void HudTask::end_entry(GameState& state) {
     for (char& ch : text_c) ch = '*';
   }
   ScoreTable& table = state.score_tables[0];
-  enter_score(table, state.score, state.final_frames, state.final_stage, state.dead_count, name, state.arena.width,
-              state.arena.height);
-  (void)keep_scores(table);
+  insert_score(table, state.score, state.final_frames, state.final_stage, state.dead_count, name, state.arena.width,
+               state.arena.height);
+  // A failed save keeps the row in memory; the score file logs why.
+  (void)save_scores(table);
   go(20);
 }
 

@@ -24,8 +24,8 @@
 #include "shooter/game/input/menu_input.h"
 #include "shooter/game/options/option_model.h"
 #include "shooter/game/profile/profile.h"
-#include "shooter/game/profile/replay_state.h"
-#include "shooter/game/profile/score_table.h"
+#include "shooter/game/replay/replay_state.h"
+#include "shooter/game/score_table/score_table.h"
 #include "shooter/game/settings/game_settings.h"
 #include "shooter/game/settings/settings.h"
 #include "shooter/game/task/random.h"
@@ -208,7 +208,7 @@ struct GameState {
   std::array<ScoreTable, 2> score_tables;  // the current arena's first during a battle
 
   // --- Menu
-  std::optional<ScoreRow> pending_entry;  // a finished run waiting for name entry
+  std::optional<ScoreEntry> pending_entry;  // a finished run waiting for name entry
   MenuInput menu_input;
 
   // --- Scene switching

@@ -200,6 +200,10 @@ std::string slurp_file(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Shot skips the title's opening, opens the arena choice and starts the
+// battle, whose first step is step 5.
+const std::string kTitleToBattle = "0-0:z,2-2:z,4-4:z";
+
 TEST_F(EntryFiles, HeadlessScreenshotOfTheBattle) {
   ASSERT_TRUE(fs::exists(standin_data())) << standin_data();
   struct Case {
@@ -210,7 +214,7 @@ TEST_F(EntryFiles, HeadlessScreenshotOfTheBattle) {
   for (const Case& c : cases) {
     const fs::path shot = dir_ / ("shot-" + std::to_string(c.width) + ".png");
     std::vector<std::string> args = {"--headless", "--data", standin_data().string(), "--home", dir_.string(),
-                                     "--frames", "120", "--script", "0-119:z", "--screenshot", shot.string()};
+                                     "--frames", "120", "--script", kTitleToBattle + ",4-119:z", "--screenshot", shot.string()};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const ProgramRun r = run_qnplus(args, {}, dir_);
     SCOPED_TRACE(c.width);
@@ -235,7 +239,7 @@ TEST_F(EntryFiles, HeadlessHashLogIsTheSameEveryRun) {
   for (int run = 0; run < 2; ++run) {
     const fs::path log = dir_ / ("run" + std::to_string(run) + ".log");
     const ProgramRun r = run_qnplus({"--headless", "--data", standin_data().string(), "--home", dir_.string(),
-                                     "--frames", "120", "--script", "10-80:left,0-119:z", "--hash-log", log.string()},
+                                     "--frames", "125", "--script", kTitleToBattle + ",15-85:left,4-124:z", "--hash-log", log.string()},
                                     {}, dir_);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "");

@@ -9,7 +9,7 @@
 #include "shooter/game/enm/battle/boss_ai.h"
 #include "shooter/game/hud/hud_task.h"
 #include "shooter/game/enm/evolve.h"
-#include "shooter/game/profile/replay.h"
+#include "shooter/game/replay/replay.h"
 #include "shooter/game/task/bg_grid.h"
 #include "shooter/game/task/game_state.h"
 
@@ -281,10 +281,7 @@ void BattleScene::step(GameState& state) {
       std::optional<std::string> next;
       if (state.battle_bits & kBattleDemoCycle) next = next_replay(state);
       if (next) {
-        state.play_mode = 1;
-        finish_record(state.replay);
-        state.replay.path = state.home / *next;
-        state.replay.mode = ReplayMode::Play;
+        set_play_mode(state, 1, *next);
         request_scene(state, std::make_unique<BattleScene>(title_));
       } else {
         request_title(state);

@@ -8,6 +8,7 @@
 #include "shooter/game/actor/actors.h"
 #include "shooter/game/hashlog/fnv.h"
 #include "shooter/game/hashlog/hash_log.h"
+#include "shooter/game/hashlog/snapshot.h"
 #include "shooter/game/hashlog/writer.h"
 #include "shooter/game/task/game_state.h"
 
@@ -83,6 +84,7 @@ TEST(HashLog, OpenInstallsTheHookAndEachStepAppendsALine) {
   w.s.frame_counter = 42;
   w.s.seed = 2;
   w.s.frame_hook(w.s);
+  drain_hash_log();
   std::ifstream in(path);
   std::stringstream got;
   got << in.rdbuf();
@@ -100,6 +102,63 @@ TEST(HashLog, OpenInstallsTheHookAndEachStepAppendsALine) {
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().rfind("/nonexistent-qn-dir/h.txt: ", 0), 0u);
   EXPECT_FALSE(static_cast<bool>(v.s.frame_hook));
+}
+
+
+TEST(HashLog, StepsHashedOffThreadLandInStepOrderWithTheSameHashes) {
+  HashWorld w;
+  const auto dir = std::filesystem::temp_directory_path() / ("qn-statehash-order-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = (dir / "h.txt").string();
+  ASSERT_TRUE(open_hash_log(w.s, path).ok());
+  // Steps of different lengths, so workers finish them out of order.
+  std::string expected;
+  for (std::uint32_t step = 0; step < 300; ++step) {
+    w.s.frame_counter = 1000 + step;
+    w.s.seed = step * 7919u;
+    const std::size_t slot = 1 + (step * 37) % 1500;
+    w.s.actors.at(slot).flags = (step % 3 == 0) ? 0u : step + 1;
+    w.s.actors.at(slot).speed = static_cast<float>(step) * 0.25f;
+    w.s.actors.live_count = static_cast<std::int16_t>(step % 200);
+    if (step % 50 == 0) {
+      for (std::size_t i = 1; i < 400; ++i) w.s.actors.at(i).flags = step % 100 == 0 ? 1u : 0u;
+    }
+    expected += format_hash_line(w.s.frame_counter, state_hash(w.s));
+    w.s.frame_hook(w.s);
+    if (step == 150) {
+      // A direct line waits for the steps handed over before it.
+      write_hash_line(99, 0x99);
+      expected += format_hash_line(99, 0x99);
+    }
+  }
+  close_hash_log_file();  // drains
+  std::ifstream in(path);
+  std::stringstream got;
+  got << in.rdbuf();
+  EXPECT_EQ(got.str(), expected);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(StateSnapshot, TextEqualsTheStateText) {
+  HashWorld w;
+  w.s.seed = 12;
+  w.s.game.boss = 3;
+  w.s.actors.live_count = 2;
+  w.s.actors.at(3).flags = 5;
+  w.s.actors.at(3).work[4] = 0xdeadbeef;
+  w.s.actors.at(1536).flags = 1;
+  w.s.actors.at(1536).scale = -0.0f;
+  w.s.actors.at(9).hit_points = 4;  // free slot
+  StateSnapshot snap;
+  snap.slots.assign(5, 0);  // stale storage from an earlier step
+  take_snapshot(snap, w.s);
+  StringOut from_snapshot;
+  write_snapshot_text(from_snapshot, snap);
+  StringOut from_state;
+  write_state_text(from_state, w.s);
+  EXPECT_EQ(from_snapshot.text(), from_state.text());
+  EXPECT_EQ(snapshot_hash(snap), state_hash(w.s));
+  EXPECT_EQ(snap.slots, (std::vector<std::uint32_t>{0, 3, 1536}));
 }
 
 }  // namespace

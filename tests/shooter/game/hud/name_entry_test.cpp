@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "shooter/game/score_table/score_table.h"
 #include "tests/shooter/game/hud/hud_world.h"
 
 namespace qn {
@@ -10,7 +11,7 @@ namespace {
 using test::HudWorld;
 
 void default_rows(ScoreTable& t) {
-  for (std::size_t i = 0; i < kScoreRows; ++i) t.rows[i] = ScoreRow{80000 - 10000 * static_cast<std::uint32_t>(i), 0, 1, 0, {'-', '-', '-', 0}};
+  default_scores(t);
 }
 
 // A world whose run ended with `score`, the name entry started and its
@@ -77,7 +78,7 @@ TEST(NameEntry, RankAndTheTable) {
       EXPECT_EQ(e.s.hud_state_a, 0u);
       e.draw();
       for (const DrawItem& d : e.s.canvas.items) EXPECT_EQ(common(d).color, 0xC8FFC800u);  // only the HUD
-      EXPECT_EQ(e.s.score_tables[0].rows[7].score, 10000u);
+      EXPECT_EQ(e.s.score_tables[0].entries[7].score, 10000u);
       continue;
     }
     EXPECT_EQ(e.hud.text_a, c.rank_line);
@@ -85,15 +86,15 @@ TEST(NameEntry, RankAndTheTable) {
     e.tap(key::kShot);  // on the end mark
     const ScoreTable& t = e.s.score_tables[0];
     EXPECT_EQ(t.new_entry, c.row);
-    EXPECT_EQ(t.rows[c.row].score, c.score);
-    EXPECT_EQ(std::string(t.rows[c.row].name.data()), "ABC");
-    EXPECT_EQ(t.rows[c.row].time, 3725u);
-    EXPECT_EQ(t.rows[c.row].stage, 4);
-    EXPECT_EQ(t.rows[c.row].dead, 2);
+    EXPECT_EQ(t.entries[c.row].score, c.score);
+    EXPECT_EQ(std::string(t.entries[c.row].name.data()), "ABC");
+    EXPECT_EQ(t.entries[c.row].time, 3725u);
+    EXPECT_EQ(t.entries[c.row].stage, 4);
+    EXPECT_EQ(t.entries[c.row].dead, 2);
     if (c.row == 7) {
-      EXPECT_EQ(t.rows[6].score, 20000u);
+      EXPECT_EQ(t.entries[6].score, 20000u);
     } else {
-      EXPECT_EQ(t.rows[1].score, 80000u);
+      EXPECT_EQ(t.entries[1].score, 80000u);
     }
   }
 }
@@ -253,7 +254,7 @@ TEST(NameEntry, HiddenNamesShowAsAsterisks) {
   e.tap(key::kShot);
   EXPECT_EQ(e.shown(), "***");
   EXPECT_EQ(e.s.entered_name, (std::array<char, 4>{'X', 'Y', 'Z', 0}));
-  EXPECT_EQ(std::string(e.s.score_tables[0].rows[4].name.data()), "XYZ");
+  EXPECT_EQ(std::string(e.s.score_tables[0].entries[4].name.data()), "XYZ");
 }
 
 TEST(NameEntry, DrawsTheRowCursorsAndTableName) {

@@ -164,7 +164,7 @@ TEST(BattlePhases, TimeOverEndsTheGameAndTheSceneFadesOut) {
   }
   EXPECT_EQ(std::string(w.s.entered_name.data()), "AAA");
   EXPECT_EQ(w.s.score_tables[0].new_entry, 0);
-  EXPECT_EQ(w.s.score_tables[0].rows[0].time, 600u);
+  EXPECT_EQ(w.s.score_tables[0].entries[0].time, 600u);
 
   // Then the 120-step end fade; without a title the run ends there.
   int n = 0;
