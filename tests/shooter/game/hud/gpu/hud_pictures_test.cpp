@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/gfx/renderer/renderer.h"
+#include "engine/gfx/scale/blit.h"
 #include "engine/image/png.h"
 #include "shooter/game/score_table/score_table.h"
 #include "tests/engine/gfx/gpu/gpu_fixture.h"
@@ -29,9 +30,26 @@ struct Picture {
 Picture render(test::HudWorld& w, const char* name) {
   auto& g = test::headless_gpu();
   Renderer r = Renderer::create(g.device, g.queue, gpu::TextureFormat::Rgba8Unorm, w.s.art.pack);
-  w.draw();
-  w.s.canvas.clear_color = 0xFF606060u;  // grey, so darkening shows
-  Picture p{read_back_frame(r, w.s.canvas, W, H)};
+  // A grey picture under the HUD, as the battle's own items lie under it.
+  w.s.canvas.clear();
+  w.s.hud_items.clear();
+  const Vec2 quad[4] = {{-400, -100}, {1040, -100}, {-400, 600}, {1040, 600}};
+  w.s.canvas.push_shape(Topology::TriangleStrip, Transform::identity(), quad, 0xFF606060u, BlendMode::Normal);
+  // And a sheet sprite, as the boss's parts are.
+  const SpriteLookup part = find_sprite(w.s.art.pack, "enm0_004");
+  EXPECT_TRUE(part.found);
+  w.s.canvas.group = 5;
+  w.s.canvas.push_sprite(part.index, Transform::scaling(3, 3), 0xFFFFFFFFu, BlendMode::Normal);
+  Transform at = Transform::scaling(3, 3);
+  at.m[6] = 40;
+  at.m[7] = 230;
+  w.s.canvas.push_sprite(part.index, at, 0xFFFFFFFFu, BlendMode::Normal);
+  w.s.canvas.group = 0;
+  w.hud.draw(w.s);
+  // The screenshot's own path: the scaled target and its blit.
+  Blit blit = Blit::create(r);
+  const CaptureRequest request{&blit, &w.s.canvas, W, H, 1.0f};
+  Picture p{capture_frame(r, W, H, request)};
   if (const char* dir = std::getenv("QN_TEST_DUMP")) (void)write_png(std::string(dir) + "/" + name + ".png", W, H, p.rgba);
   return p;
 }
