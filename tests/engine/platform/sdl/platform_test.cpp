@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "engine/core/log.h"
@@ -49,6 +50,9 @@ TEST_F(PlatformTest, StartsWithTheWindowSizeAndTheStartValues) {
   // The offscreen driver's desktop is known by size; its rate is 0 Hz.
   EXPECT_TRUE(desktop_size().has_value());
   EXPECT_FALSE(fullscreen_modes().empty());
+  EXPECT_FALSE(desktop_refresh_rate().has_value());
+  std::vector<std::string> events = recent_lifecycle_events();
+  EXPECT_NE(std::find(events.begin(), events.end(), "platform: window 320x200, panel max None Hz"), events.end());
 }
 
 TEST_F(PlatformTest, ASecondPlatformWhileOneLivesIsRefused) {
