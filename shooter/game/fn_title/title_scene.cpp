@@ -11,7 +11,8 @@
 #include "shooter/game/actor/actors.h"
 #include "shooter/game/assets/arena.h"
 #include "shooter/game/enm/battle/battle_scene.h"
-#include "shooter/game/profile/replay.h"
+#include "shooter/game/replay/replay.h"
+#include "shooter/game/score_table/score_table.h"
 #include "shooter/game/task/bg_grid.h"
 #include "shooter/game/task/game_state.h"
 #include "shooter/game/text/text.h"
@@ -103,31 +104,15 @@ TitleLayout title_layout(const GameState& s) {
   return l;
 }
 
-TitleScoresText default_scores_text(bool hd) {
-  static constexpr std::array<const char*, 8> kRanks{"1ST", "2ND", "3RD", "4TH", "5TH", "6TH", "7TH", "8TH"};
-  TitleScoresText out;
-  out.text = hd ? "   NAME SCORE      STG DEAD TIME     ARENA\n\n\n" : "   NAME SCORE      STG DEAD TIME\n\n\n";
-  for (std::size_t i = 0; i < kRanks.size(); ++i) {
-    const unsigned score = 80000u - 10000u * static_cast<unsigned>(i);
-    char row[96];
-    std::snprintf(row, sizeof row, "%s --- %010u %3u %3u  %02u:%02u:%02u%s\n\n\n", kRanks[i], score, 1u, 0u, 0u, 0u, 0u,
-                  hd ? "      ---" : "");
-    out.text += row;
-  }
-  out.visible = static_cast<std::int16_t>(out.text.size());
-  return out;
-}
-
 std::unique_ptr<Scene> new_title_scene() { return std::make_unique<TitleScene>(); }
 
 void TitleScene::arena_label(bool hd) { label = hd ? "    HD" : " CLASSIC"; }
 
 void TitleScene::show_scores(GameState& s) {
-  if (s.score_tables[0].hd != s.hd_arena) std::swap(s.score_tables[0], s.score_tables[1]);
-  // Stand-in: the default rows until the score files are read.
-  TitleScoresText t = default_scores_text(s.hd_arena == 1);
+  if (s.score_tables[0].hd != (s.hd_arena == 1)) std::swap(s.score_tables[0], s.score_tables[1]);
+  ScoreScreenText t = score_screen_text(s.score_tables[0], s.settings.hide_names);
   scores_text = std::move(t.text);
-  reveal_total = t.visible;
+  reveal_total = static_cast<std::int16_t>(std::min<std::size_t>(t.visible_length, 0x7FFF));
   if (revealed > reveal_total) revealed = reveal_total;
 }
 

@@ -106,13 +106,4 @@ class TitleScene final : public Scene {
 
 std::unique_ptr<Scene> new_title_scene();
 
-// The score table text shown while the profile's score files are not read:
-// the default rows of a classic or an HD table. Stand-in for the score
-// table module's own screen text.
-struct TitleScoresText {
-  std::string text;
-  std::int16_t visible = 0;
-};
-TitleScoresText default_scores_text(bool hd);
-
 }  // namespace qn

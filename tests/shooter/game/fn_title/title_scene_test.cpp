@@ -5,6 +5,7 @@
 
 #include "shooter/game/enm/battle/battle_scene.h"
 #include "shooter/game/fn_title/title_scene.h"
+#include "shooter/game/score_table/score_table.h"
 #include "shooter/game/settings/settings.h"
 #include "shooter/game/text/text.h"
 #include "tests/shooter/game/fn_title/title_world.h"
@@ -324,14 +325,25 @@ TEST(TitleDraw, MenuAndScoresAnchorToTheVisibleArea) {
   EXPECT_EQ(w.s.guide_mode, 0);
 }
 
-TEST(TitleScores, DefaultTablesFollowTheScoreScreenLayout) {
-  const TitleScoresText classic = default_scores_text(false);
-  EXPECT_EQ(classic.text.substr(0, 35), "   NAME SCORE      STG DEAD TIME\n\n\n");
-  EXPECT_NE(classic.text.find("1ST --- 0000080000   1   0  00:00:00\n\n\n"), std::string::npos);
-  EXPECT_NE(classic.text.find("8TH --- 0000010000   1   0  00:00:00\n\n\n"), std::string::npos);
-  EXPECT_EQ(classic.visible, static_cast<std::int16_t>(classic.text.size()));
-  const TitleScoresText hd = default_scores_text(true);
-  EXPECT_NE(hd.text.find("1ST --- 0000080000   1   0  00:00:00      ---\n"), std::string::npos);
+TEST(TitleScores, TheChosenArenasTableIsShownAndRevealed) {
+  TitleWorld w;
+  w.s.score_tables[0].entries[0].name = {'A', 'B', 'C', 0};
+  w.s.hd_arena = 1;
+  w.s.settings.hide_names = true;
+  reach_menu(w);
+  TitleScene* t = w.title();
+  EXPECT_TRUE(w.s.score_tables[0].hd);
+  EXPECT_EQ(t->scores_text, score_screen_text(w.s.score_tables[0], true).text);
+  EXPECT_NE(t->scores_text.find("ARENA"), std::string::npos);
+  for (int n = 0; n < 900; ++n) w.step();
+  ASSERT_EQ(t->revealed, t->reveal_total);
+  // The classic table comes back with its names hidden.
+  w.press(key::kShot);
+  w.press(key::kUp);
+  EXPECT_FALSE(w.s.score_tables[0].hd);
+  EXPECT_NE(t->scores_text.find("1ST *** 0000080000"), std::string::npos);
+  EXPECT_NE(t->scores_text.find("2ND --- 0000070000"), std::string::npos);
+  EXPECT_EQ(t->revealed, t->reveal_total);  // the shorter table is shown whole at once
 }
 
 }  // namespace

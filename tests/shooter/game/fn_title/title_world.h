@@ -11,6 +11,7 @@
 
 #include "shooter/art/art.h"
 #include "shooter/game/fn_title/title_scene.h"
+#include "shooter/game/score_table/score_table.h"
 #include "shooter/game/task/fade_task.h"
 #include "shooter/game/task/game_state.h"
 #include "tests/shooter/game/test_game_state.h"
@@ -43,7 +44,11 @@ struct TitleWorld {
     EXPECT_NE(::mkdtemp(t.data()), nullptr);
     home = t;
     s.home = home;
-    s.score_tables[1].hd = 1;
+    for (int i = 0; i < 2; ++i) {
+      s.score_tables[i] = empty_score_table();
+      s.score_tables[i].hd = i == 1;
+      default_scores(s.score_tables[i]);
+    }
     slot.title_factory = new_title_scene;
   }
   ~TitleWorld() {
