@@ -8,17 +8,11 @@
 #include <cstring>
 
 #include "engine/audio/ogg.h"
+#include "engine/audio/seq.h"
 #include "engine/audio/wav.h"
 #include "engine/core/log.h"
 
 namespace qn {
-namespace {
-
-// Larger than any sane music file, small enough to stay in memory.
-constexpr std::uint64_t kMaxMusicBytes = 512ull << 20;
-
-}  // namespace
-
 Result<std::vector<std::uint8_t>> read_audio_file(const std::filesystem::path& path,
                                                   std::uint64_t max_bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -55,18 +49,22 @@ Result<std::vector<std::uint8_t>> read_audio_file(const std::filesystem::path& p
 }
 
 std::optional<Music> load_bgm(const std::filesystem::path& folder) {
-  // bgm.seq needs the music sequencer; until it is built a sequence is passed
-  // over and the plain music files below are tried.
+  const std::filesystem::path seq_path = folder / "bgm.seq";
+  if (read_audio_file(seq_path, kMaxMusicFileBytes)) {
+    auto seq = parse_seq(seq_path);
+    if (seq) return Music{std::move(seq).value()};
+    log_warn(seq_path.string() + ": " + seq.error());
+  }
   struct Candidate {
     const char* name;
-    Result<Sound> (*decode)(std::span<const std::uint8_t>, std::uint8_t);
+    Result<Sound> (*decode)(std::span<const std::uint8_t>, std::uint8_t, std::uint64_t);
   };
   const Candidate candidates[] = {{"bgm.ogg", decode_ogg}, {"bgm.wav", decode_wav}};
   for (const Candidate& c : candidates) {
     const std::filesystem::path path = folder / c.name;
-    auto bytes = read_audio_file(path, kMaxMusicBytes);
+    auto bytes = read_audio_file(path, kMaxMusicFileBytes);
     if (!bytes) continue;
-    auto sound = c.decode(*bytes, 1);
+    auto sound = c.decode(*bytes, 1, kMaxMusicFrames);
     if (!sound) {
       log_warn(path.string() + ": " + sound.error());
       continue;

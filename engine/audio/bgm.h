@@ -11,6 +11,9 @@
 
 namespace qn {
 
+// Larger than any sane music file, small enough to stay in memory.
+inline constexpr std::uint64_t kMaxMusicFileBytes = 512ull << 20;
+
 // Tries bgm.seq, bgm.ogg and bgm.wav in that order; unreadable files are
 // skipped quietly, undecodable ones with a warning. None when nothing works.
 std::optional<Music> load_bgm(const std::filesystem::path& folder);

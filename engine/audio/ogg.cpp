@@ -60,7 +60,7 @@ std::string vorbis_error_text(long code) {
 
 }  // namespace
 
-Result<Sound> decode_ogg(std::span<const std::uint8_t> bytes, std::uint8_t group) {
+Result<Sound> decode_ogg(std::span<const std::uint8_t> bytes, std::uint8_t group, std::uint64_t max_frames) {
   MemReader reader{bytes.data(), bytes.size(), 0};
   const ov_callbacks callbacks{mem_read, mem_seek, nullptr, mem_tell};
   OggVorbis_File vf;
@@ -71,6 +71,10 @@ Result<Sound> decode_ogg(std::span<const std::uint8_t> bytes, std::uint8_t group
   if (info == nullptr || info->channels < 1) {
     ov_clear(&vf);
     return make_error("bad Vorbis header");
+  }
+  if (info->rate <= 0) {
+    ov_clear(&vf);
+    return make_error("sample rate 0");
   }
   const std::uint32_t rate = static_cast<std::uint32_t>(info->rate);
 
@@ -89,6 +93,10 @@ Result<Sound> decode_ogg(std::span<const std::uint8_t> bytes, std::uint8_t group
     const int ch = cur != nullptr && cur->channels > 0 ? cur->channels : 1;
     const std::size_t samples = static_cast<std::size_t>(got) / 2;
     const std::size_t frames = samples / static_cast<std::size_t>(ch);
+    if (out->size() / 2 + frames > max_frames) {
+      ov_clear(&vf);
+      return make_error(too_long_text(max_frames));
+    }
     for (std::size_t f = 0; f < frames; ++f) {
       std::int16_t l, r;
       std::memcpy(&l, buf.data() + (f * ch) * 2, 2);

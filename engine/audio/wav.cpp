@@ -15,7 +15,7 @@ std::uint32_t rd32(const std::uint8_t* p) {
 
 }  // namespace
 
-Result<Sound> decode_wav(std::span<const std::uint8_t> bytes, std::uint8_t group) {
+Result<Sound> decode_wav(std::span<const std::uint8_t> bytes, std::uint8_t group, std::uint64_t max_frames) {
   const std::size_t len = bytes.size();
   const std::uint8_t* b = bytes.data();
   if (len <= 11 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0)
@@ -40,11 +40,13 @@ Result<Sound> decode_wav(std::span<const std::uint8_t> bytes, std::uint8_t group
       if (!have_fmt) return make_error("data before fmt");
       if (format != 1) return make_error("unsupported WAVE format " + std::to_string(format));
       if (bits != 8 && bits != 16) return make_error("unsupported " + std::to_string(bits) + "-bit WAVE");
+      if (rate == 0) return make_error("sample rate 0");
       const std::size_t avail = len - body;
       const std::size_t data_len = size < avail ? static_cast<std::size_t>(size) : avail;
       const std::size_t ch = channels > 0 ? channels : 1;
       const std::size_t samples = bits == 8 ? data_len : data_len / 2;
       const std::size_t frames = samples / ch;
+      if (frames > max_frames) return make_error(too_long_text(max_frames));
       auto out = std::make_shared<std::vector<float>>();
       out->reserve(frames * 2);
       const std::uint8_t* d = b + body;

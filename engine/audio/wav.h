@@ -8,6 +8,9 @@
 
 namespace qn {
 
-Result<Sound> decode_wav(std::span<const std::uint8_t> bytes, std::uint8_t group);
+// A sample rate of 0 is refused (such a voice would never advance), and so
+// is a sound of more than max_frames frames.
+Result<Sound> decode_wav(std::span<const std::uint8_t> bytes, std::uint8_t group,
+                         std::uint64_t max_frames = kMaxSoundFrames);
 
 }  // namespace qn

@@ -11,7 +11,8 @@
 #include "shooter/game/enm/battle/battle_scene.h"
 #include "shooter/game/enm/title.h"
 #include "shooter/game/hashlog/hash_log.h"
-#include "shooter/game/profile/replay.h"
+#include "shooter/game/profile/load_profile.h"
+#include "shooter/game/replay/replay.h"
 #include "shooter/game/task/game_state.h"
 #include "shooter/main/game_app.h"
 
@@ -86,6 +87,9 @@ std::optional<BattleRunOptions> parse_battle_options(std::span<const std::string
 }
 
 std::uint16_t autopilot_word(const GameState& state, std::uint32_t step) {
+  // The stage result and the name entry wait for new presses: tap shot
+  // (the name entry then takes "AAA").
+  if (state.hud_state_a == 2 || state.hud_state_a == 3) return (step / 4) % 2 ? key::kShot : 0;
   if (!state.game.player) return 0;
   const ActorPool& pool = state.actors;
   const auto [x, y] = position(pool.at(*state.game.player));
@@ -156,7 +160,8 @@ int run_battle(const BattleRunOptions& o) {
   }
 
   if (o.record_dir) {
-    s.home = *o.record_dir;
+    // The folder is a home as the game's own: profile, score files, rec/.
+    load_profile(s, *o.record_dir);
     set_play_mode(s, 0, std::nullopt);
   } else if (o.replay) {
     // An absolute path stands as it is; a relative one is taken from here.

@@ -11,6 +11,8 @@
 #include "shooter/game/enm/evolve.h"
 #include "shooter/game/enm/title.h"
 #include "shooter/game/task/random.h"
+#include "shooter/game/text/fonts.h"
+#include "vector_art/lib/art_pack.h"
 
 namespace qn {
 namespace {
@@ -59,7 +61,8 @@ void print_boss(const Boss& boss, int stage) {
   std::printf("  milestones:");
   for (int k = 0; k < boss.milestone_count; ++k) std::printf(" %d", boss.milestone_log[k].code);
   std::printf("  (weight %d)\n", boss.milestone_weight);
-  std::string name = boss_name_en(boss);
+  static const Fonts fonts = load_fonts(ArtPack{});  // measuring needs the metrics only
+  std::string name = boss_name_en(boss, fonts.title());
   std::replace(name.begin(), name.end(), '\n', ' ');
   std::printf("  name: %s\n", name.c_str());
   std::printf("  leaves by type:");

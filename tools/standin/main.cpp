@@ -1,6 +1,7 @@
 // qn-standin OUTDIR [--identity-header FILE]
-// Writes OUTDIR/data.bin and OUTDIR/qn108.zip, the same bytes on every run;
-// optionally a header with data.bin's length and CRC register.
+// Writes OUTDIR/data.bin and OUTDIR/qn108.zip, the same bytes on every run,
+// with the stand-in music (bgm.seq and its pieces) beside them; optionally a
+// header with data.bin's length and CRC register.
 #include <zlib.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "tools/standin/lib/music.h"
 #include "tools/standin/lib/standin.h"
 
 #if defined(QN_HAVE_STANDIN_PLAN)
@@ -64,6 +66,12 @@ int main(int argc, char** argv) {
   if (!write_bytes(dir / "data.bin", files->data_bin) || !write_bytes(dir / "qn108.zip", files->archive)) {
     std::fprintf(stderr, "qn-standin: cannot write into %s\n", dir.c_str());
     return 1;
+  }
+  for (const qn::standin::MusicFile& f : qn::standin::standin_music()) {
+    if (!write_bytes(dir / f.name, f.data)) {
+      std::fprintf(stderr, "qn-standin: cannot write %s\n", (dir / f.name).c_str());
+      return 1;
+    }
   }
   if (argc == 4) {
     const fs::path header = argv[3];

@@ -4,6 +4,8 @@
 
 #include "engine/core/check.h"
 #include "shooter/game/enm/boss_rand.h"
+#include "shooter/game/text/sjis.h"
+#include "shooter/game/text/text.h"
 
 namespace qn {
 namespace {
@@ -73,12 +75,6 @@ constexpr Pair kSuffixes[21] = {
     {" ETERNAL", "エターナル"},
 };
 
-// Advances of the title font's cells A..Z, then the "[" / "-" cell and one more.
-constexpr float kTitleWidths[28] = {15, 13, 12, 13, 13, 13, 12, 14, 7,  13, 15, 13, 17, 14,
-                                    12, 13, 12, 13, 12, 14, 14, 14, 19, 14, 14, 12, 7,  0};
-constexpr float kTitleAdvance = 20.0f;
-constexpr float kTitleSpace = 9.0f;
-
 const Word& word_at(std::uint8_t code) {
   QN_CHECK(code <= 25, "boss name word out of range");
   return kWords[code];
@@ -86,8 +82,8 @@ const Word& word_at(std::uint8_t code) {
 
 std::string words_text(const BossName& n, bool ja) {
   std::string s;
-  if (n.word != 0xFF) s += ja ? kana_to_sjis(word_at(n.word).ja) : word_at(n.word).en;
-  if (n.second != 0xFF) s += ja ? kana_to_sjis(word_at(n.second).ja) : word_at(n.second).en;
+  if (n.word != 0xFF) s += ja ? to_sjis(word_at(n.word).ja) : word_at(n.word).en;
+  if (n.second != 0xFF) s += ja ? to_sjis(word_at(n.second).ja) : word_at(n.second).en;
   return s;
 }
 
@@ -95,11 +91,11 @@ std::string weapon_text(const BossName& n, bool ja) {
   std::string s;
   if (n.count >= 0) {
     const Pair& p = kCountPrefix[std::min<int>(n.count, 20)];
-    s += ja ? kana_to_sjis(p.ja) : p.en;
+    s += ja ? to_sjis(p.ja) : p.en;
   }
   if (n.type >= 0) {
     const Pair& p = kWeapons[std::min<int>(n.type, 7)];
-    s += ja ? kana_to_sjis(p.ja) : p.en;
+    s += ja ? to_sjis(p.ja) : p.en;
   }
   return s;
 }
@@ -114,7 +110,7 @@ bool ends_with(const std::string& s, std::string_view end) {
 std::string ja_article(const std::string& s) {
   const bool vowel = s.size() > 1 && static_cast<std::uint8_t>(s[0]) == 0x83 &&
                      static_cast<std::uint8_t>(s[1]) >= 0x40 && static_cast<std::uint8_t>(s[1]) <= 0x49;
-  return kana_to_sjis(vowel ? "ジ" : "ザ");
+  return to_sjis(vowel ? "ジ" : "ザ");
 }
 
 void append_int(std::string& out, std::int64_t v, int width, char align, bool zero = false) {
@@ -133,55 +129,6 @@ void append_int(std::string& out, std::int64_t v, int width, char align, bool ze
 }
 
 }  // namespace
-
-float measure_title_width(std::string_view text) {
-  float widest = 0.0f, line = 0.0f;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<std::uint8_t>(text[i]);
-    if (c == 0) break;
-    if (c == '\n') {
-      widest = std::max(widest, line);
-      line = 0.0f;
-    } else if (c == ' ') {
-      line += kTitleSpace;
-    } else if (c == '@' && i + 1 < text.size() && text[i + 1] == '@') {
-      i += 2;  // the byte after the code is consumed too
-    } else {
-      const std::uint16_t code = c == '-' ? 0x5B : c;  // "-" draws the "[" cell
-      const auto index = static_cast<std::uint16_t>(code - 0x41);
-      line += index < 28 ? kTitleWidths[index] : kTitleAdvance;
-    }
-  }
-  return std::max(widest, line);
-}
-
-std::string kana_to_sjis(std::string_view utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto b0 = static_cast<std::uint8_t>(utf8[i]);
-    if (b0 < 0x80) {
-      out.push_back(static_cast<char>(b0));
-      ++i;
-      continue;
-    }
-    QN_CHECK((b0 & 0xF0) == 0xE0 && i + 2 < utf8.size(), "unexpected character in a kana text");
-    const std::uint32_t cp = ((b0 & 0x0Fu) << 12) | ((static_cast<std::uint8_t>(utf8[i + 1]) & 0x3Fu) << 6) |
-                             (static_cast<std::uint8_t>(utf8[i + 2]) & 0x3Fu);
-    i += 3;
-    std::uint16_t sj;
-    if (cp == 0x3000) sj = 0x8140;                                  // ideographic space
-    else if (cp == 0x30FC) sj = 0x815B;                             // prolonged sound mark
-    else if (cp >= 0x30A1 && cp <= 0x30DF) sj = static_cast<std::uint16_t>(0x8340 + (cp - 0x30A1));
-    else if (cp >= 0x30E0 && cp <= 0x30F6) sj = static_cast<std::uint16_t>(0x8380 + (cp - 0x30E0));  // skips 0x7F
-    else {
-      QN_CHECK(false, "unexpected character in a kana text");
-      sj = 0;
-    }
-    out.push_back(static_cast<char>(sj >> 8));
-    out.push_back(static_cast<char>(sj & 0xFF));
-  }
-  return out;
-}
 
 void choose_boss_name(Boss& boss, std::uint32_t& seed) {
   const int g0 = boss.side[0].group, g1 = boss.side[1].group;
@@ -267,7 +214,8 @@ void choose_boss_name(Boss& boss, std::uint32_t& seed) {
   append({word, second, static_cast<std::int16_t>(type), static_cast<std::int16_t>(count), -1});
 }
 
-std::string boss_name_en(const Boss& boss, TextWidthFn measure) {
+std::string boss_name_en(const Boss& boss, const Font& font) {
+  const auto measure = [&font](const std::string& t) { return measure_text(font, t).width; };
   const BossName& n = boss.name;
   const std::string words = words_text(n, false);
   const std::string weapon = weapon_text(n, false);
@@ -294,14 +242,14 @@ std::string boss_name_ja(const Boss& boss) {
   const BossName& n = boss.name;
   const std::string words = words_text(n, true);
   const std::string weapon = weapon_text(n, true);
-  const std::string sep = kana_to_sjis("　");
+  const std::string sep = to_sjis("　");
   std::string text;
   std::size_t line;
   if (n.count < 0) {
     text = ja_article(words) + sep + words;
     line = words.size() + 4;
   } else if (!has_with_form(n)) {
-    const std::string connector = n.type >= 7 ? kana_to_sjis("ド") : std::string();
+    const std::string connector = n.type >= 7 ? to_sjis("ド") : std::string();
     text = weapon + connector;
     line = words.size() + weapon.size() + connector.size();
     if (line > 30) {
@@ -321,7 +269,7 @@ std::string boss_name_ja(const Boss& boss) {
     text += weapon;
   }
   if (n.variant >= 0) {
-    const std::string suffix = kana_to_sjis(kSuffixes[std::min<int>(n.variant, 20)].ja);
+    const std::string suffix = to_sjis(kSuffixes[std::min<int>(n.variant, 20)].ja);
     text += line + suffix.size() > 28 ? std::string("\n") : sep;
     text += suffix;
   }

@@ -1,5 +1,7 @@
 #include "shooter/game/settings/fps_cap.h"
 
+#include <cmath>
+
 #include "shooter/game/settings/number_text.h"
 #include "shooter/game/settings/text_fold.h"
 
@@ -12,6 +14,8 @@ std::optional<FpsCap> fps_cap_parse(std::string_view text) {
   const std::optional<double> rate = parse_f64(t);
   // NaN fails the comparison too.
   if (!rate || !(*rate >= 1.0)) return std::nullopt;
+  // An endless rate has no frame period: it means no cap.
+  if (std::isinf(*rate)) return FpsCap::off();
   return FpsCap::fixed(*rate);
 }
 

@@ -24,7 +24,7 @@ struct FpsCap {
 
 // Blanks around the text and letter case are ignored: "0", "off",
 // "unlimited" give Off, "vsync" Vsync, a number of at least 1 a fixed rate.
-// Anything else (0.5, -60, nan, empty) is invalid.
+// "inf" is no cap either. Anything else (0.5, -60, nan, empty) is invalid.
 std::optional<FpsCap> fps_cap_parse(std::string_view text);
 
 // "OFF", "VSYNC", or the rate in its shortest decimal form ("60", "59.94").

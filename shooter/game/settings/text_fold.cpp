@@ -86,4 +86,22 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+std::vector<std::string_view> split_white_space(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t start = 0, i = 0;
+  bool in_word = false;
+  while (i < text.size()) {
+    std::size_t len = 0;
+    const auto cp = decode_at(text, i, len);
+    if (!cp) len = 1;  // a stray byte belongs to a word
+    const bool space = cp && is_white_space(*cp);
+    if (space && in_word) words.push_back(text.substr(start, i - start));
+    if (!space && !in_word) start = i;
+    in_word = !space;
+    i += len;
+  }
+  if (in_word) words.push_back(text.substr(start));
+  return words;
+}
+
 }  // namespace qn

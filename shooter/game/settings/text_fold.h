@@ -2,6 +2,7 @@
 // Small text helpers shared by the settings file and the command line.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qn {
 
@@ -14,5 +15,8 @@ std::string ascii_lower(std::string_view text);
 std::string_view trim_white_space(std::string_view text);
 
 bool is_valid_utf8(std::string_view text);
+
+// The words of a text separated by runs of Unicode white space.
+std::vector<std::string_view> split_white_space(std::string_view text);
 
 }  // namespace qn

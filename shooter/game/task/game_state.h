@@ -24,8 +24,8 @@
 #include "shooter/game/input/menu_input.h"
 #include "shooter/game/options/option_model.h"
 #include "shooter/game/profile/profile.h"
-#include "shooter/game/profile/replay_state.h"
-#include "shooter/game/profile/score_table.h"
+#include "shooter/game/replay/replay_state.h"
+#include "shooter/game/score_table/score_table.h"
 #include "shooter/game/settings/game_settings.h"
 #include "shooter/game/settings/settings.h"
 #include "shooter/game/task/random.h"
@@ -203,11 +203,12 @@ struct GameState {
   std::uint32_t hud_state_a = 0;  // message in progress
   std::uint32_t hud_state_b = 0;  // message requested: 1 banner, 2 game over, 3 stage result
   std::vector<ActorText> actor_texts;  // what Text sprites draw
+  std::array<char, 4> entered_name{};  // the last name entry's name, zero-padded
 
   std::array<ScoreTable, 2> score_tables;  // the current arena's first during a battle
 
   // --- Menu
-  std::optional<ScoreRow> pending_entry;  // a finished run waiting for name entry
+  std::optional<ScoreEntry> pending_entry;  // a finished run waiting for name entry
   MenuInput menu_input;
 
   // --- Scene switching

@@ -61,13 +61,14 @@ struct Fonts {
 // Per-cell advance of the title font: A..Z, then cells 26 and 27.
 extern const std::array<float, 28> kTitleWidths;
 
-// A font of `count` cells from the Shift_JIS code `first_code`. A space of 0
-// or less means the normal advance. Missing sprites leave their cell absent.
-Font make_font(const ArtPack& pack, std::string_view name, std::uint16_t first_code,
+// A font of `count` cells from the (UTF-8) character `first_character`. A
+// space of 0 or less means the normal advance. Missing sprites leave their
+// cell absent.
+Font make_font(const ArtPack& pack, std::string_view name, std::string_view first_character,
                std::uint32_t count, float advance, float line_height, float space,
                const std::array<float, 28>* widths);
-// Lets the Shift_JIS code `code` draw cell `cell`.
-void alias_glyph(Font& font, std::uint16_t code, std::uint16_t cell);
+// Lets the (UTF-8) character draw cell `cell`.
+void alias_glyph(Font& font, std::string_view character, std::uint16_t cell);
 
 // The six fonts from the art pack's font sprites; never fails.
 Fonts load_fonts(const ArtPack& pack);

@@ -152,6 +152,33 @@ TEST(DecodeWav, Errors) {
   EXPECT_FALSE(decode_wav(riff(short_fmt), 0).ok());
 }
 
+// Decoded sizes are bounded, and a rate of 0 (a voice that never advances) is refused.
+TEST(DecodeWav, LimitsAndRateZero) {
+  Bytes c;
+  chunk(c, "fmt ", fmt(1, 1, 8000, 8));
+  chunk(c, "data", Bytes(11, 128));
+  EXPECT_TRUE(decode_wav(riff(c), 1, 11).ok());
+  auto s = decode_wav(riff(c), 1, 10);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error(), "longer than the limit of 10 frames");
+
+  Bytes zero;
+  chunk(zero, "fmt ", fmt(1, 1, 0, 8));
+  chunk(zero, "data", Bytes(4, 128));
+  auto z = decode_wav(riff(zero), 1);
+  ASSERT_FALSE(z.ok());
+  EXPECT_EQ(z.error(), "sample rate 0");
+}
+
+TEST(DecodeOgg, LimitIsCheckedWhileDecoding) {
+  const std::vector<float> tone = standin::synth_effect("switch.ogg");
+  const Bytes ogg = standin::encode_ogg(tone, 44100, 3);
+  EXPECT_TRUE(decode_ogg(ogg, 0, tone.size()).ok());
+  auto s = decode_ogg(ogg, 0, tone.size() - 1);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error(), "longer than the limit of " + std::to_string(tone.size() - 1) + " frames");
+}
+
 TEST(DecodeOgg, GeneratedMonoMember) {
   const std::vector<float> tone = standin::synth_effect("nodamage.ogg");
   ASSERT_FALSE(tone.empty());
@@ -221,6 +248,20 @@ TEST_F(Bgm, OrderAndFallbacks) {
   m = load_bgm(dir);
   ASSERT_TRUE(m.has_value());
   EXPECT_EQ(std::get<Sound>(m->content).sample_rate, 11025u);
+}
+
+// An 8-bit WAV turns each byte into eight: music past its limit is refused
+// with the file's name before anything is allocated for it.
+TEST_F(Bgm, MusicPastItsLimitIsRefusedWithItsName) {
+  Bytes wav;
+  chunk(wav, "fmt ", fmt(1, 1, 8000, 8));
+  chunk(wav, "data", Bytes(kMaxMusicFrames + 1, 128));
+  put("bgm.wav", riff(wav));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(load_bgm(dir).has_value());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[warn] " + (dir / "bgm.wav").string() + ": longer than the limit of " +
+                std::to_string(kMaxMusicFrames) + " frames\n");
 }
 
 }  // namespace

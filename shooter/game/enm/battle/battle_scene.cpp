@@ -7,9 +7,9 @@
 #include "engine/core/log.h"
 #include "shooter/game/actor/actors.h"
 #include "shooter/game/enm/battle/boss_ai.h"
-#include "shooter/game/enm/battle/hud_stand_in.h"
+#include "shooter/game/hud/hud_task.h"
 #include "shooter/game/enm/evolve.h"
-#include "shooter/game/profile/replay.h"
+#include "shooter/game/replay/replay.h"
 #include "shooter/game/task/bg_grid.h"
 #include "shooter/game/task/game_state.h"
 
@@ -27,6 +27,17 @@ void set_phase(GameState& s, std::uint16_t phase) {
 bool music_on(const GameState& s) { return (s.battle_bits & kBattleMusic) != 0; }
 bool replay_plays(const GameState& s) { return (s.battle_bits & kBattleReplay) != 0; }
 bool hud_idle(const GameState& s) { return s.hud_state_a == 0 && s.hud_state_b == 0; }
+
+// Records removed outside the update walk (by the screen before, or the
+// battle before) keep their removed mark until a walk sweeps that far, so
+// the slots a stage is given would depend on what ran before it; a record
+// then plays back with other slots than it was recorded with. The battle
+// starts from a pool whose every record is free.
+void free_removed_records(ActorPool& pool) {
+  for (std::size_t i = 1; i < pool.actors.size(); ++i) {
+    if (pool.actors[i].flags == kFlagRemoved) pool.actors[i].flags = 0;
+  }
+}
 
 }  // namespace
 
@@ -64,6 +75,7 @@ bool BattleScene::enter(GameState& state) {
 
   // 3. An empty tree with hit tests on.
   remove_all_actors(state);
+  free_removed_records(state.actors);
   state.actors.hit_tests |= 1;
 
   // 4. A fresh run.
@@ -92,7 +104,7 @@ bool BattleScene::enter(GameState& state) {
   const AddedTask grid = add_task(state, 0, std::make_unique<BgGridTask>(8.0f, 0xff004030u),
                                   kPriorityScene, TaskPosition::End);
   grid_task = grid.added ? std::optional<std::uint64_t>(grid.id) : std::nullopt;
-  const AddedTask hud = add_task(state, 1, std::make_unique<HudStandInTask>(), kPriorityScene,
+  const AddedTask hud = add_task(state, 1, std::make_unique<HudTask>(), kPriorityScene,
                                  TaskPosition::Front);
   hud_task = hud.added ? std::optional<std::uint64_t>(hud.id) : std::nullopt;
 
@@ -281,10 +293,7 @@ void BattleScene::step(GameState& state) {
       std::optional<std::string> next;
       if (state.battle_bits & kBattleDemoCycle) next = next_replay(state);
       if (next) {
-        state.play_mode = 1;
-        finish_record(state.replay);
-        state.replay.path = state.home / *next;
-        state.replay.mode = ReplayMode::Play;
+        set_play_mode(state, 1, *next);
         request_scene(state, std::make_unique<BattleScene>(title_));
       } else {
         request_title(state);

@@ -40,7 +40,7 @@ struct World {
   Actor& at(std::uint16_t slot) { return s.actors.at(slot); }
 
   std::uint32_t starts(std::uint32_t voice) const { return s.audio.snapshot().voices[voice].starts; }
-  bool playing(std::uint32_t voice) const { return s.audio.snapshot().voices[voice].playing; }
+  bool playing(std::uint32_t voice) const { return s.audio.snapshot().voices[voice].playing(); }
 
   // A free actor without kind code at (x, y).
   std::uint16_t plain(float x, float y, std::uint16_t layer = 0, Sprite sprite = Sprite::null()) {

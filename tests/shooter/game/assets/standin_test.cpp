@@ -130,7 +130,8 @@ TEST(Standin, ToolIsRepeatableAndItsIdentityIsTheDefault) {
   const fs::path a = base / "a", b = base / "b";
   run(tool.string() + " " + a.string());
   run(tool.string() + " " + b.string());
-  for (const char* f : {"data.bin", "qn108.zip"}) {
+  // The stand-in music lies beside data.bin, never inside it.
+  for (const char* f : {"data.bin", "qn108.zip", "bgm.seq", "bgm_intro.ogg", "bgm_theme_a.ogg", "bgm_theme_b.ogg"}) {
     const auto first = read_all(a / f);
     ASSERT_FALSE(first.empty()) << f;
     EXPECT_EQ(first, read_all(b / f)) << f;

@@ -5,6 +5,8 @@
 #include "shooter/game/enm/boss.h"
 #include "shooter/game/enm/evolve.h"
 #include "shooter/game/enm/title.h"
+#include "shooter/game/text/fonts.h"
+#include "vector_art/lib/art_pack.h"
 #include "tests/shooter/game/enm/plan_bytes.h"
 #include "tests/shooter/game/enm/stage_sim.h"
 #include "tools/standin/standin_plan.h"
@@ -299,7 +301,7 @@ TEST(BossBlock, MutatedBlocksNeverBreakTheBoss) {
     // Whatever was accepted must evolve, name and summarise without fault.
     const auto out = test::fight_stage(boss, battle, 2);
     evolve_boss(boss, out.gain, 7, s);
-    (void)boss_name_en(boss);
+    (void)boss_name_en(boss, load_fonts(ArtPack{}).title());
     (void)boss_name_ja(boss);
     std::array<std::int16_t, 14> summary{};
     EXPECT_LE(boss_stats_summary(boss, summary), 14);

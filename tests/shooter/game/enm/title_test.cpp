@@ -2,6 +2,9 @@
 
 #include "shooter/game/enm/boss.h"
 #include "shooter/game/enm/title.h"
+#include "shooter/game/text/fonts.h"
+#include "shooter/game/text/sjis.h"
+#include "vector_art/lib/art_pack.h"
 
 namespace qn {
 namespace {
@@ -14,26 +17,10 @@ Boss named(std::uint8_t word, std::uint8_t second, std::int16_t type, std::int16
   return boss;
 }
 
-TEST(BossNames, KanaConvertsToShiftJis) {
-  EXPECT_EQ(kana_to_sjis("ア"), "\x83\x41");
-  EXPECT_EQ(kana_to_sjis("ァ"), "\x83\x40");
-  EXPECT_EQ(kana_to_sjis("ミ"), "\x83\x7E");
-  EXPECT_EQ(kana_to_sjis("ム"), "\x83\x80");  // 0x837F is skipped
-  EXPECT_EQ(kana_to_sjis("ヴ"), "\x83\x94");
-  EXPECT_EQ(kana_to_sjis("ー"), "\x81\x5B");
-  EXPECT_EQ(kana_to_sjis("　"), "\x81\x40");
-  EXPECT_EQ(kana_to_sjis("A\nB"), "A\nB");
-}
-
-TEST(BossNames, TitleFontWidths) {
-  EXPECT_FLOAT_EQ(measure_title_width("I-W"), 33.0f);
-  EXPECT_FLOAT_EQ(measure_title_width("AB\nC"), 28.0f);
-  EXPECT_FLOAT_EQ(measure_title_width("A B"), 15.0f + 9.0f + 13.0f);
-  EXPECT_FLOAT_EQ(measure_title_width("@@1AB"), 28.0f);
-  EXPECT_FLOAT_EQ(measure_title_width("7"), 20.0f);  // outside the font: one advance
-  EXPECT_FLOAT_EQ(measure_title_width(""), 0.0f);
-  EXPECT_FLOAT_EQ(measure_title_width("\n\n"), 0.0f);
-  EXPECT_FLOAT_EQ(measure_title_width(std::string("AB\0C", 4)), 28.0f);
+// The title font's metrics; measuring never looks at the glyph sprites.
+const Font& title_font() {
+  static const Fonts fonts = load_fonts(ArtPack{});
+  return fonts.title();
 }
 
 TEST(BossNames, EnglishAndKatakanaTexts) {
@@ -64,8 +51,8 @@ TEST(BossNames, EnglishAndKatakanaTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.en);
     const Boss boss = named(c.word, c.second, c.type, c.count, c.variant);
-    EXPECT_EQ(boss_name_en(boss), c.en);
-    EXPECT_EQ(boss_name_ja(boss), kana_to_sjis(c.ja));
+    EXPECT_EQ(boss_name_en(boss, title_font()), c.en);
+    EXPECT_EQ(boss_name_ja(boss), to_sjis(c.ja));
   }
 }
 
@@ -73,9 +60,9 @@ TEST(BossNames, KatakanaLineBreaks) {
   // WITH form past 30 bytes: the weapon moves to a new line; a suffix that
   // would pass 28 bytes on its line goes to the next.
   const Boss with = named(19 + 4, kNone, 7, 18, 6);  // CATASTROPHE
-  EXPECT_EQ(boss_name_ja(with), kana_to_sjis("カタストロフィ　ザ\nギガフォース　パーフェクト"));
+  EXPECT_EQ(boss_name_ja(with), to_sjis("カタストロフィ　ザ\nギガフォース　パーフェクト"));
   const Boss long_suffix = named(13, 12, -1, -1, 17);
-  EXPECT_EQ(boss_name_ja(long_suffix), kana_to_sjis("ザ　ディフェンダーアームズ\nエクセレント"));
+  EXPECT_EQ(boss_name_ja(long_suffix), to_sjis("ザ　ディフェンダーアームズ\nエクセレント"));
 }
 
 TEST(BossNames, FirstUseOfWordsIsTheArticleForm) {
@@ -86,7 +73,7 @@ TEST(BossNames, FirstUseOfWordsIsTheArticleForm) {
   EXPECT_EQ(boss.name.second, kNone);
   EXPECT_EQ(boss.name.count, -1);
   EXPECT_EQ(boss.names_count, 1);
-  EXPECT_EQ(boss_name_en(boss), "THE PURE HEART");
+  EXPECT_EQ(boss_name_en(boss, title_font()), "THE PURE HEART");
   EXPECT_EQ(seed, 1u);
 }
 
@@ -102,7 +89,7 @@ TEST(BossNames, ReturningWordsTakeTypeCountAndCyclingVariant) {
   EXPECT_EQ(boss.name.type, 2);
   EXPECT_EQ(boss.name.count, 10);
   EXPECT_EQ(boss.name.variant, -1);
-  EXPECT_EQ(boss_name_en(boss), "DECA-BEAMED\nPURE HEART");
+  EXPECT_EQ(boss_name_en(boss, title_font()), "DECA-BEAMED\nPURE HEART");
   // The same again: a first random variant, then +1 each time, 19 wraps to 0.
   std::uint32_t peek = seed;
   choose_boss_name(boss, seed);
@@ -188,7 +175,7 @@ TEST(BossNames, ThirtyThirdNameIsNotStoredAndGetsEternal) {
   choose_boss_name(boss, seed);  // PURE HEART, not among the 32
   EXPECT_EQ(boss.names_count, 32);
   EXPECT_EQ(boss.name.variant, 20);
-  EXPECT_EQ(boss_name_en(boss), "THE PURE HEART\nETERNAL");
+  EXPECT_EQ(boss_name_en(boss, title_font()), "THE PURE HEART\nETERNAL");
 }
 
 TEST(StageResult, TextWithAndWithoutDeadPenalty) {

@@ -18,6 +18,8 @@ TEST(FpsCap, ParsesCapTexts) {
       {"1", FpsCap::fixed(1)},     {"0.5", {}},                 {"-60", {}},
       {"nan", {}},                 {"", {}},                    {"fast", {}},
       {"60 fps", {}},
+      // An endless rate has no frame period: no cap.
+      {"inf", FpsCap::off()},      {" +Infinity", FpsCap::off()}, {"-inf", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(fps_cap_parse(c.text), c.want) << '"' << c.text << '"';
 }

@@ -50,11 +50,12 @@ TEST(NewGameState, DefaultsAndTheFadeTask) {
   EXPECT_EQ(s->game.rules, (GameRules{0, 180, 0, 0}));
   EXPECT_FALSE(s->game.player.has_value());
   for (const ScoreTable& t : s->score_tables) {
-    EXPECT_TRUE(t.path.empty());
+    EXPECT_FALSE(t.path.has_value());
     EXPECT_EQ(t.rule_key, 0xB40000u);
     EXPECT_EQ(t.new_entry, -1);
-    EXPECT_EQ(t.width, 640.0f);
-    EXPECT_EQ(t.height, 480.0f);
+    EXPECT_EQ(t.arena_width, 640u);
+    EXPECT_EQ(t.arena_height, 480u);
+    EXPECT_FALSE(t.hd);
   }
   EXPECT_EQ(s->replay.mode, ReplayMode::Off);
   EXPECT_EQ(s->actors.actors.size(), kPoolSlots);
@@ -68,14 +69,14 @@ TEST(PlaySe, PlaysSlotNOnVoiceN) {
   s->sounds.resize(32);
   s->sounds[5] = test_sound();
   play_se(*s, 5);
-  MixerState m = s->audio.snapshot();
-  EXPECT_TRUE(m.voices[5].playing);
+  Mixer m = s->audio.snapshot();
+  EXPECT_TRUE(m.voices[5].playing());
   EXPECT_EQ(m.voices[5].volume, 1.0f);
-  EXPECT_FALSE(m.voices[5].loop);
-  EXPECT_EQ(m.voices[5].group, 0);
+  EXPECT_EQ(m.voices[5].looping, 0);
+  EXPECT_EQ(m.voices[5].group, 0u);
   play_se_on(*s, 36, 5);
   m = s->audio.snapshot();
-  EXPECT_TRUE(m.voices[36].playing);
+  EXPECT_TRUE(m.voices[36].playing());
   EXPECT_EQ(m.voices[5].starts, 1u);
 }
 
@@ -85,20 +86,19 @@ TEST(PlaySe, MissingSlotsDoNothing) {
   play_se(*s, 40);  // past the table
   play_se(*s, 7);   // empty slot
   play_se_on(*s, 2, 1000);
-  for (const VoiceState& v : s->audio.snapshot().voices) EXPECT_FALSE(v.playing);
+  for (const Voice& v : s->audio.snapshot().voices) EXPECT_FALSE(v.playing());
 }
 
 TEST(PlayStageMusic, LoopsOnVoice32WhenThereIsMusic) {
   auto s = bare_state();
   play_stage_music(*s);
-  EXPECT_FALSE(s->audio.snapshot().voices[kMusicVoice].playing);
+  EXPECT_FALSE(s->audio.snapshot().voices[kMusicVoice].playing());
   s->music = Music{test_sound(1)};
   play_stage_music(*s);
-  const VoiceState v = s->audio.snapshot().voices[kMusicVoice];
-  EXPECT_TRUE(v.playing);
-  EXPECT_TRUE(v.loop);
-  EXPECT_TRUE(v.is_music);
-  EXPECT_EQ(v.group, 1);
+  const Voice v = s->audio.snapshot().voices[kMusicVoice];
+  EXPECT_TRUE(v.playing());
+  EXPECT_EQ(v.looping, 1);
+  EXPECT_EQ(v.group, 1u);
   EXPECT_EQ(v.volume, 1.0f);
 }
 

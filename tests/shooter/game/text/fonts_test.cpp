@@ -76,9 +76,9 @@ TEST(LoadFonts, CellsFindTheirSprites) {
 }
 
 TEST(MakeFont, NonPositiveSpaceMeansTheAdvance) {
-  EXPECT_EQ(make_font(ArtPack{}, "x", 0x20, 2, 12, 12, 0, nullptr).space, 12.0f);
-  EXPECT_EQ(make_font(ArtPack{}, "x", 0x20, 2, 12, 12, -3, nullptr).space, 12.0f);
-  EXPECT_EQ(make_font(ArtPack{}, "x", 0x20, 0, 12, 12, 5, nullptr).glyphs.size(), 0u);
+  EXPECT_EQ(make_font(ArtPack{}, "x", " ", 2, 12, 12, 0, nullptr).space, 12.0f);
+  EXPECT_EQ(make_font(ArtPack{}, "x", " ", 2, 12, 12, -3, nullptr).space, 12.0f);
+  EXPECT_EQ(make_font(ArtPack{}, "x", " ", 0, 12, 12, 5, nullptr).glyphs.size(), 0u);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "shooter/game/hashlog/hash_log.h"
-#include "shooter/game/profile/replay.h"
+#include "shooter/game/replay/replay.h"
 #include "tests/shooter/game/enm/battle/battle_world.h"
 
 namespace qn {
@@ -81,6 +82,39 @@ TEST(BattleRuns, RecordedStagePlaysBackStepForStep) {
   for (int i = 121; i < 900; ++i) {
     ASSERT_EQ(recorded[static_cast<std::size_t>(i)], played[static_cast<std::size_t>(i)]) << "step " << i;
   }
+}
+
+TEST(BattleRuns, ReplayCycleGoesOnToTheNextRecordAndWraps) {
+  const std::filesystem::path home = std::filesystem::path(testing::TempDir()) / "qn_battle_cycle";
+  std::filesystem::remove_all(home);
+  BattleWorld live;
+  live.s.home = home;
+  set_play_mode(live.s, 0, std::nullopt);
+  ASSERT_TRUE(live.start());
+  hashes_of(live, 300, true);
+  live.slot.current->leave(live.s);
+  for (const char* n : {"a.rec", "b.rec", "c.rec"}) {
+    std::filesystem::copy_file(home / "rec" / "temp.rec", home / "rec" / n);
+  }
+
+  BattleWorld play;
+  play.s.home = home;
+  play.s.last_replay = "rec/a.rec";
+  set_play_mode(play.s, 1, std::string("rec/a.rec"));
+  ASSERT_TRUE(play.start());
+  std::vector<std::string> shown;
+  for (int round = 0; round < 3; ++round) {
+    // Shot skips to the next record: a short fade, then a new battle.
+    for (int i = 0; i < 130; ++i) ASSERT_TRUE(play.step());
+    EXPECT_EQ(play.s.stage, 1);
+    ASSERT_TRUE(play.step(key::kShot));
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(play.step());
+    EXPECT_EQ(play.s.play_mode, 1u);
+    EXPECT_EQ(play.s.replay.mode, ReplayMode::Play);
+    shown.push_back(play.s.replay.path.filename().string());
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"b.rec", "c.rec", "a.rec"}));
+  EXPECT_FALSE(std::filesystem::exists(home / "rec" / "temp.rec"));
 }
 
 }  // namespace

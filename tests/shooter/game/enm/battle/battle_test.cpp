@@ -5,7 +5,6 @@
 
 #include "engine/core/log.h"
 #include "shooter/game/enm/battle/battle_scene.h"
-#include "shooter/game/enm/battle/hud_stand_in.h"
 #include "shooter/game/hashlog/hash_log.h"
 #include "tests/shooter/game/enm/battle/battle_world.h"
 
@@ -81,9 +80,12 @@ TEST(BattlePhases, RunInOrderWithTheirCounters) {
             "Game { flags: 2, timer: 10800, bonus: 0, frames: 0, lives: -1, extend_count: -1, rules: GameRules { "
             "mode: 0, time_limit: 180, stock: 0, extend: 0 }, player: Some(1), boss: None }");
 
-  // The banner holds the intro until the HUD is done with it.
+  // The banner holds the intro until the HUD is done with it: stripes 21
+  // steps, ring 21, picture 11, chart and slide 21, hold 181, fade 21, out
+  // 21, after its first step; the battle goes on in the step after.
+  EXPECT_EQ(w.s.hud_state_a, 1u);
   const int banner = w.step_until_phase(kPhaseBattle);
-  EXPECT_EQ(banner, static_cast<int>(hud_message_steps(1)) + 1);
+  EXPECT_EQ(banner, 1 + 21 + 21 + 11 + 21 + 181 + 21 + 21 + 1);
   EXPECT_EQ(w.s.phase_counter, 1);
   ASSERT_TRUE(w.s.game.boss.has_value());
   EXPECT_EQ(w.at(*w.s.game.boss).id, 32);
@@ -106,10 +108,21 @@ TEST(BattlePhases, RunInOrderWithTheirCounters) {
   EXPECT_EQ(w.s.game.bonus, 1800 - 20);  // the bonus starts flowing in the same step
   EXPECT_EQ(w.s.actors.hit_tests & 1, 0);
 
-  // It waits for the boss explosion (the boss index) and the result panel.
-  for (int i = 0; i < 200; ++i) ASSERT_TRUE(w.step());
+  // It waits for the boss explosion (the boss index) and the result panel,
+  // which types itself (7 lines of 32) and then waits for a skip key.
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(w.step());
   EXPECT_EQ(w.s.stage_phase, kPhaseClearWait);
   w.s.game.boss.reset();
+  ASSERT_TRUE(w.step());
+  EXPECT_EQ(w.s.stage_phase, kPhaseClearWait);
+  EXPECT_EQ(w.s.hud_state_a, 3u);
+  ASSERT_TRUE(w.step(key::kShot));
+  int out = 0;
+  while (w.s.hud_state_a != 0) {
+    ASSERT_TRUE(w.step());
+    ASSERT_LT(++out, 100);
+  }
+  EXPECT_EQ(out, 11 + 32);  // the panel fades, then a pause
   ASSERT_TRUE(w.step());
   EXPECT_EQ(w.s.stage_phase, kPhaseEvolve);
   ASSERT_TRUE(w.step());
@@ -143,14 +156,23 @@ TEST(BattlePhases, TimeOverEndsTheGameAndTheSceneFadesOut) {
   EXPECT_EQ(w.s.final_frames, 600u);
   EXPECT_EQ(w.s.hud_state_a, 2u);
 
-  // The name entry stand-in, then the 120-step end fade; without a title
-  // the run ends there.
+  // The name entry waits for the player: shot taps enter "AAA" and end it.
+  int taps = 0;
+  while (w.s.hud_state_a != 0) {
+    ASSERT_TRUE(w.step(taps % 2 ? key::kShot : 0));
+    ASSERT_LT(++taps, 1000);
+  }
+  EXPECT_EQ(std::string(w.s.entered_name.data()), "AAA");
+  EXPECT_EQ(w.s.score_tables[0].new_entry, 0);
+  EXPECT_EQ(w.s.score_tables[0].entries[0].time, 600u);
+
+  // Then the 120-step end fade; without a title the run ends there.
   int n = 0;
   while (w.step()) {
     ++n;
     ASSERT_LT(n, 1000);
   }
-  EXPECT_EQ(n, static_cast<int>(hud_message_steps(2)) + 120 - 1);
+  EXPECT_EQ(n, 120);
   EXPECT_EQ(w.s.screen_fade.current[3], 255);
 }
 
