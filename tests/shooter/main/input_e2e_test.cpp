@@ -15,10 +15,12 @@
 
 #include "engine/app/input_mapper.h"
 #include "engine/gfx/scale/viewport.h"
+#include "engine/platform/sdl/display_info.h"
 #include "engine/platform/sdl/platform.h"
 #include "shooter/art/art.h"
 #include "shooter/game/actor/actor.h"
 #include "shooter/game/actor/kinds.h"
+#include "shooter/game/settings/aspect.h"
 #include "shooter/game/settings/input_settings_load.h"
 #include "shooter/main/game_app.h"
 #include "tests/shooter/main/program_run.h"
@@ -213,6 +215,14 @@ TEST_F(InputEndToEnd, VirtualGamepadMovesAndFires) {
   EXPECT_GT(ship().y, before.y + 20);
   EXPECT_GT(shots(), 0);
   EXPECT_EQ(app_->state->menu_input.input_device, static_cast<std::uint8_t>(InputDevice::Gamepad));
+}
+
+// The resolution rows take the sizes the platform found for the display.
+TEST_F(InputEndToEnd, FullscreenSizesComeFromThePlatform) {
+  const std::vector<DisplaySize> modes = fullscreen_modes();
+  ASSERT_FALSE(modes.empty());  // the offscreen desktop at least
+  EXPECT_EQ(fullscreen_sizes(modes), modes);
+  EXPECT_FALSE(distinct_aspects(modes).empty());
 }
 
 // A binding of the settings file takes effect at the start. (Keys on the
