@@ -25,6 +25,20 @@
 #include "shooter/main/game_app.h"
 #include "tests/shooter/main/program_run.h"
 
+// In the sanitizer build: Mesa's EGL driver keeps a block from its one-time
+// set-up when SDL makes the window's GL context, and the driver is unloaded
+// with SDL; nothing of ours holds it. The full unwind on malloc lets the
+// checker see the driver's frames behind the unloaded one. (Outside the
+// sanitizer build nothing calls these.)
+extern "C" {
+__attribute__((used, visibility("default"))) const char* __lsan_default_options() {
+  return "fast_unwind_on_malloc=0";
+}
+__attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libEGL_mesa.so\n";
+}
+}
+
 namespace qn {
 namespace {
 namespace fs = std::filesystem;
