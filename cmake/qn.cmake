@@ -5,6 +5,14 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # Determinism: no contraction of float expressions, no fast-math, no host tuning.
 set(QN_COMPILE_OPTIONS -Wall -Wextra -ffp-contract=off -fno-fast-math)
+if(QN_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QN_FUZZ needs clang (CXX=clang++)")
+  endif()
+  set(QN_SANITIZE ON)
+  # Coverage for libFuzzer in every library; the targets link the driver.
+  list(APPEND QN_COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+endif()
 if(QN_SANITIZE)
   list(APPEND QN_COMPILE_OPTIONS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -1,6 +1,7 @@
 #pragma once
 // The loops never read the system clock themselves: they get a Clock, so
 // tests can hand in one that they move by hand.
+#include <compare>
 #include <cstdint>
 
 namespace qn {

@@ -60,7 +60,9 @@ Result<Gpu> headless_gpu(std::uint32_t width, std::uint32_t height, bool renders
 
 int run_headless_game(const LaunchOptions& options) {
   const Art art = load_art();
-  const auto [W, H] = headless_size(options);
+  // Plain names, not a structured binding: clang 14 cannot capture those.
+  const auto size = headless_size(options);
+  const std::uint32_t W = size.first, H = size.second;
   // The start-up's overrides reach the game before its first scene enters,
   // so the battle starts in the arena and at the size asked for.
   auto built = build_game(options, art, [&](GameApp& app) {
