@@ -27,18 +27,6 @@ namespace {
 constexpr std::uint8_t kPausedGuide = 3;  // guide_screen of the paused battle
 }
 
-std::uint16_t keys_of_input(const GameState& state, const InputState& input) {
-  const auto down = [&](std::uint8_t k) { return k < kGameKeyCount && input.snapshot.keys[k] != 0; };
-  std::uint16_t word = static_cast<std::uint16_t>(input.held & 0xFFFFu);
-  for (std::uint8_t d = 0; d < 4; ++d) {
-    if (down(d)) word = static_cast<std::uint16_t>(word | (1u << d));
-  }
-  for (int n = 0; n < 8; ++n) {
-    if (down(state.key_table[static_cast<std::size_t>(n)])) word = static_cast<std::uint16_t>(word | key::button(n));
-  }
-  return word;
-}
-
 GameApp::~GameApp() {
   // The state goes first, then the scene.
   state.reset();
