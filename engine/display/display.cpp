@@ -143,6 +143,10 @@ std::string present_costs_text(const PresentCosts& c) {
   return text;
 }
 
+Display::~Display() {
+  if (renderer.device) (void)renderer.device.poll(true);
+}
+
 PresentMode set_present_mode(Display& d, bool vsync) {
   const PresentMode mode = choose_present_mode(vsync, d.present_modes);
   if (mode != d.config.present_mode) {
@@ -236,6 +240,9 @@ void present(Display& d, const Canvas& canvas) {
   c.submit_us += d.renderer.stats.submit_us;
   c.render_us += std::chrono::duration<double, std::micro>(t1 - t0).count();
   c.present_us += std::chrono::duration<double, std::micro>(t2 - t1).count();
+  // Finished read-backs complete here (the GPU timer's among them); nothing
+  // waits.
+  (void)d.renderer.device.poll(false);
   ++d.frames_presented;
   d.not_shown = 0;
   if (first) log_lifecycle("first frame presented");

@@ -33,6 +33,10 @@ struct PresentCosts {
 
 struct Display {
   Display(Renderer r, Blit b) : renderer(std::move(r)), blit(std::move(b)) {}
+  Display(Display&&) = default;
+  Display& operator=(Display&&) = default;
+  // Waits for the GPU so that no read-back (the GPU timer's) is left pending.
+  ~Display();
 
   Renderer renderer;
   Blit blit;
