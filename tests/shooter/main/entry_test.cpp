@@ -252,6 +252,9 @@ TEST(EntryHeadless, BenchLineFormat) {
   EXPECT_EQ(bench_line(181.6, 1280, 720, 290, 5.0), "bench: 182 frames/s uncapped at 1280x720 (290 ticks in 5 s)\n");
   EXPECT_EQ(bench_line(59.4, 640, 480, 0, 2.5), "bench: 59 frames/s uncapped at 640x480 (0 ticks in 2.5 s)\n");
   EXPECT_EQ(bench_line(0, 8, 8, 0, 0.1), "bench: 0 frames/s uncapped at 8x8 (0 ticks in 0.1 s)\n");
+  EXPECT_EQ(bench_line(33.4, 8, 8, 588, 10), "bench: 33 frames/s uncapped at 8x8 (588 ticks in 10 s)\n");
+  EXPECT_EQ(bench_line(0, 8, 8, 0, 120), "bench: 0 frames/s uncapped at 8x8 (0 ticks in 120 s)\n");
+  EXPECT_EQ(bench_line(0, 8, 8, 0, -1), "bench: 0 frames/s uncapped at 8x8 (0 ticks in -1 s)\n");
 }
 
 TEST(EntryHeadless, ScriptedInputHoldsTheScriptsKeys) {
