@@ -8,8 +8,10 @@
 #include <system_error>
 
 #include "engine/core/log.h"
+#include "qn_download_page.h"
 #include "shooter/data_import/search.h"
 #include "shooter/main/headless.h"
+#include "shooter/main/windowed.h"
 
 namespace qn {
 namespace fs = std::filesystem;
@@ -29,9 +31,12 @@ fs::path canonical_or_same(const fs::path& p) {
 
 }  // namespace
 
+std::string_view download_page() { return build::kDownloadPage; }
+std::string_view download_domain() { return build::kDownloadDomain; }
+
 std::string no_data_error_text() {
   std::string text = "data.bin がオープンできません (no data.bin or qn108.zip found; get qn108.zip from ";
-  text += kDownloadPage;
+  text += download_page();
   text += ")";
   return text;
 }
@@ -58,6 +63,12 @@ void classify_given_data(DataSource& data) {
   ::close(fd);
 }
 
+DataSource given_data_source(const fs::path& path) {
+  DataSource d{DataKind::Loose, path};
+  classify_given_data(d);
+  return d;
+}
+
 std::vector<fs::path> data_folders_with_home(const fs::path& home, std::vector<fs::path> listed, const fs::path& cwd) {
   const fs::path home_c = canonical_or_same(home);
   const fs::path cwd_c = canonical_or_same(cwd);
@@ -75,10 +86,14 @@ std::vector<fs::path> data_folders_with_home(const fs::path& home, std::vector<f
   return listed;
 }
 
-std::optional<DataSource> search_for_data(const fs::path& home) {
+std::vector<fs::path> import_search_folders(const fs::path& home) {
   std::error_code ec;
   const fs::path cwd = fs::current_path(ec);
-  const auto found = find_data_file(data_folders_with_home(home, data_search_dirs(), ec ? fs::path(".") : cwd));
+  return data_folders_with_home(home, data_search_dirs(), ec ? fs::path(".") : cwd);
+}
+
+std::optional<DataSource> search_for_data(const fs::path& home) {
+  const auto found = find_data_file(import_search_folders(home));
   if (!found) return std::nullopt;
   return DataSource{found->is_zip ? DataKind::Zip : DataKind::Loose, found->path};
 }
@@ -96,16 +111,15 @@ int run_roads(LaunchOptions& options) {
   } else {
     options.data = search_for_data(options.home_dir);
   }
-  const Road road = choose_road(options);
-  if (!options.data) {
-    // Roads B and C (the data-missing screen) are not built yet; every road
-    // without data ends as road A does without data.
-    write_fatal(no_data_error_text());
-    return 1;
+  switch (choose_road(options)) {
+    case Road::HeadlessGame:
+      return run_headless_game(options);
+    case Road::HeadlessPicture:
+      return run_headless_picture(options);
+    case Road::DataMissingWindow:
+    case Road::WindowedGame:
+      return run_windowed_roads(options);
   }
-  if (road == Road::HeadlessGame) return run_headless_game(options);
-  // Temporary until the window lands.
-  write_fatal("the windowed game is not built into this program yet");
   return 1;
 }
 

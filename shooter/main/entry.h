@@ -12,8 +12,10 @@
 
 namespace qn {
 
-// The older game's download page, shown in the no-data error.
-inline constexpr std::string_view kDownloadPage = "https://quenvar.example.org/download/";
+// The older game's download page and its domain as the screens show it:
+// build settings (QN_OLD_GAME_DOWNLOAD_URL, QN_OLD_GAME_DOWNLOAD_DOMAIN).
+std::string_view download_page();
+std::string_view download_domain();
 
 // "data.bin がオープンできません (no data.bin or qn108.zip found; get ... from <page>)"
 std::string no_data_error_text();
@@ -37,11 +39,18 @@ std::vector<std::filesystem::path> data_folders_with_home(const std::filesystem:
                                                           std::vector<std::filesystem::path> listed,
                                                           const std::filesystem::path& cwd);
 
+// The folders the data search and the data-missing screen look in.
+std::vector<std::filesystem::path> import_search_folders(const std::filesystem::path& home);
+
 // Where the data search runs when neither QN_DATA nor --data named the data.
 std::optional<DataSource> search_for_data(const std::filesystem::path& home);
 
 // "ERROR: " and the text on stderr as one line.
 void write_fatal(std::string_view text);
+
+// The data source of a path given by QN_DATA, --data or a tool's --data:
+// an archive when the file starts with "PK", else a loose data.bin.
+DataSource given_data_source(const std::filesystem::path& path);
 
 // Parses, then runs the road; returns the exit code (0, 1 fatal, 2 usage).
 int run_entry(const LaunchEnvironment& env, std::span<const std::string_view> args);

@@ -1,18 +1,20 @@
 #pragma once
-// The game application, as far as the headless road needs it: the state,
-// its scene slot, and a step that writes the step's keys into the state
-// before running it. It keeps the App operations' names but does not derive
-// from App yet: the display settings that App hands back are not a type of
-// this program yet. The input mapping, touch gestures and display changes
-// come with the windowed game.
+// The game application: the App the run loops drive while the game runs,
+// over the whole game state and the current scene; and the game build that
+// makes it from the launch options.
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 
+#include "engine/app/app.h"
+#include "engine/app/bindings.h"
 #include "engine/app/input_state.h"
 #include "engine/core/result.h"
 #include "shooter/art/art.h"
+#include "shooter/game/settings/display_settings.h"
 #include "shooter/game/task/game_state.h"
 #include "shooter/game/task/task.h"
 #include "shooter/main/launch_options.h"
@@ -27,34 +29,53 @@ std::uint16_t keys_of_input(const GameState& state, const InputState& input);
 // script keys 0-3, the eight buttons through the state's key table.
 std::uint16_t script_word(const GameState& state, std::span<const ScriptEntry> script, std::uint32_t step);
 
-class GameApp {
+inline constexpr std::uint8_t kNothingPushed = 0xFF;
+
+class GameApp final : public App {
  public:
   std::unique_ptr<GameState> state;
-  SceneSlot slot;
-  bool quit = false;
+  // The key configuration as last pushed into the bindings; first byte
+  // kNothingPushed until the first push.
+  std::array<std::uint8_t, 16> pushed_keys{kNothingPushed};
+  SceneSlot slot;  // the current scene and the home constructor
+  bool finger_was_down = false;
 
-  std::uint32_t steps = 0;  // steps run, for time()
+  ~GameApp() override;
 
-  // One fixed step; true when a new canvas was drawn.
-  bool update(const InputState& input);
-  const Canvas& canvas() const { return state->canvas; }
-  bool running() const { return !quit && slot.current != nullptr; }
-  void request_quit() { quit = true; }
-  // Seconds: the step counter over 58.8.
-  float time() const;
-  void set_logical_width(float width);
-  void set_window_pixels(std::uint32_t width, std::uint32_t height);
-  bool draws_border() const { return true; }
+  bool update(const InputState& input) override;
+  const Canvas& canvas() const override { return state->canvas; }
+  bool running() const override { return slot.current != nullptr; }
+  void request_quit() override;
+  void focus_changed(bool gained) override;
+  bool wants_input() const override;
+  float time() const override;
+  void set_logical_width(float width, float height) override;
+  void set_window_pixels(std::uint32_t width, std::uint32_t height) override;
+  void sync_input(InputSettings& settings) override;
+  std::optional<DisplaySettings> take_display_change() override;
+  void set_fps(float fps) override;
+  void set_frame_stats(std::optional<float> gpu_ms, float frame_ms) override;
+  void file_chosen(const std::filesystem::path& path) override;
+  bool wants_file_dialog() override { return false; }
+  bool draws_border() const override;
+  void set_background(bool background) override;
 };
 
-// The data, the game state, the options' caps, guide and hash log, and the
-// first scene. Every failure is a text for the fatal line.
 // The game state built from a data file: its asset set (an archive or a loose
 // data.bin, music looked for in music_dir) and a new state with the game's voices.
 Result<std::unique_ptr<GameState>> game_state_from_data(const Art& art, const DataSource& data,
                                                         const std::filesystem::path& music_dir);
 
-Result<std::unique_ptr<GameApp>> build_game(const LaunchOptions& options, const Art& art);
+// Runs between the profile load and the first scene's entry: the start-up's
+// overrides (arena, sizes, display settings) reach the game here, so the
+// first scene starts with them.
+using BeforeFirstScene = std::function<void(GameApp&)>;
+
+// The data, the game state, the home folder's settings, the options' caps,
+// guide and hash log, then the first scene. Every failure is a text for the
+// fatal line.
+Result<std::unique_ptr<GameApp>> build_game(const LaunchOptions& options, const Art& art,
+                                            const BeforeFirstScene& before_first_scene = {});
 
 // round(W / H x 480), halves away from zero, within 270..1920.
 float logical_width_for(std::uint32_t width, std::uint32_t height);

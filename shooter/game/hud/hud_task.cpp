@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "engine/time/utc_offset.h"
 #include "shooter/game/hud/draw_util.h"
 #include "shooter/game/task/game_state.h"
 
@@ -61,7 +62,7 @@ bool HudTask::enter(GameState& state) {
     replay_name = replay_file_label(state.replay.path);
     replay_name_x = 640 - 8 * static_cast<std::int32_t>(replay_name.size());
     replay_date = replay_date_text(static_cast<std::uint32_t>(ft), static_cast<std::uint32_t>(ft >> 32),
-                                   local_utc_offset());
+                                   utc_offset());
     replay_shown = 1;
   }
   return true;

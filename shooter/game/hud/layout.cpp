@@ -66,14 +66,4 @@ std::string replay_date_text(std::uint32_t low, std::uint32_t high, std::int64_t
   return buf;
 }
 
-std::int64_t local_utc_offset() {
-  static const std::int64_t offset = [] {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local) == nullptr) return std::int64_t{0};
-    return static_cast<std::int64_t>(local.tm_gmtoff);
-  }();
-  return offset;
-}
-
 }  // namespace qn

@@ -21,7 +21,4 @@ HudLayout hud_layout(const GameState& state);
 // UTC offset in seconds.
 std::string replay_date_text(std::uint32_t low, std::uint32_t high, std::int64_t utc_offset);
 
-// The local UTC offset in seconds, read once per run.
-std::int64_t local_utc_offset();
-
 }  // namespace qn

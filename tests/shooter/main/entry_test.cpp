@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
@@ -19,12 +23,18 @@
 #include "shooter/main/entry.h"
 #include "shooter/main/game_app.h"
 #include "shooter/main/headless.h"
+#include "shooter/main/run_loop.h"
+#include "tests/shooter/main/program_run.h"
 
 extern char** environ;
 
 namespace qn {
 namespace {
 namespace fs = std::filesystem;
+using test::ProgramRun;
+using test::run_qnplus;
+using test::slurp_file;
+using test::standin_data;
 
 class EntryFiles : public testing::Test {
  protected:
@@ -98,57 +108,7 @@ TEST_F(EntryFiles, GivenArchiveIsTakenAsArchive) {
 
 TEST(EntryText, NoDataErrorNamesTheDownloadPage) {
   EXPECT_EQ(no_data_error_text(), "data.bin がオープンできません (no data.bin or qn108.zip found; get qn108.zip from " +
-                                      std::string(kDownloadPage) + ")");
-}
-
-// Runs the built program with the given arguments and environment.
-struct ProgramRun {
-  int code = -1;
-  std::string out, err;
-};
-
-ProgramRun run_qnplus(const std::vector<std::string>& args, const std::vector<std::string>& env_extra, const fs::path& dir) {
-  ProgramRun r;
-  const char* build = std::getenv("QN_BUILD_DIR");
-  const fs::path exe = fs::path(build ? build : ".") / "qnplus";
-  const fs::path out = dir / "stdout", err = dir / "stderr";
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> argv_s = {exe.string()};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // The test's own environment without the program's variables, plus extras.
-  std::vector<std::string> env_s;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string v = *e;
-    if (v.rfind("QN_DATA=", 0) == 0 || v.rfind("QN_HOME=", 0) == 0 || v.rfind("QN_LOG=", 0) == 0) continue;
-    // The data search looks in the user's Downloads: keep the tester's out of it.
-    if (v.rfind("HOME=", 0) == 0 || v.rfind("USERPROFILE=", 0) == 0) continue;
-    env_s.push_back(v);
-  }
-  env_s.push_back("HOME=" + dir.string());
-  env_s.insert(env_s.end(), env_extra.begin(), env_extra.end());
-  std::vector<char*> envp;
-  for (std::string& e : env_s) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return r;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return r;
-  r.code = WEXITSTATUS(status);
-  const auto slurp = [](const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  r.out = slurp(out);
-  r.err = slurp(err);
-  return r;
+                                      std::string(download_page()) + ")");
 }
 
 TEST_F(EntryFiles, ProgramExitCodesAndOutput) {
@@ -168,8 +128,7 @@ TEST_F(EntryFiles, ProgramExitCodesAndOutput) {
       {{"--size", "800X600"}, {}, 2, "", usage},
       {{"--frames"}, {}, 2, "", usage},
       {{"--headless"}, {}, 1, "", no_data},
-      {{"--headless", "--screenshot", (dir_ / "x.png").string()}, {}, 1, "", no_data},
-      {{}, {"QN_HOME=" + dir_.string()}, 1, "", no_data},
+      {{"--headless", "--screenshot", (dir_ / "x.png").string()}, {}, 0, "saved " + (dir_ / "x.png").string() + "\n", ""},
       {{"--headless"}, {"QN_DATA=" + (dir_ / "data.bin").string()}, 1, "", "*"},
       {{"--data", (dir_ / "data.bin").string()}, {}, 1, "", "*"},
   };
@@ -187,17 +146,11 @@ TEST_F(EntryFiles, ProgramExitCodesAndOutput) {
       EXPECT_EQ(r.err, c.err);
     }
   }
-  EXPECT_FALSE(fs::exists(dir_ / "x.png"));
-}
-
-fs::path standin_data() {
-  const char* build = std::getenv("QN_BUILD_DIR");
-  return fs::path(build ? build : ".") / "standin" / "data.bin";
-}
-
-std::string slurp_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  // Without data the headless screenshot is the data-missing screen's.
+  auto png = read_png((dir_ / "x.png").string());
+  ASSERT_TRUE(png.ok()) << png.error();
+  EXPECT_EQ(png->width, 1280u);
+  EXPECT_EQ(png->height, 720u);
 }
 
 // Shot skips the title's opening, opens the arena choice and starts the
@@ -324,6 +277,85 @@ TEST(EntryHeadless, LogicalWidthOfTheWindow) {
   for (const Case& c : {Case{1280, 720, 853}, Case{640, 480, 640}, Case{100, 1000, 270}, Case{10000, 100, 1920},
                         Case{0, 0, 480}, Case{1, 960, 270}}) {
     EXPECT_EQ(logical_width_for(c.w, c.h), c.want) << c.w << "x" << c.h;
+  }
+}
+
+}  // namespace
+}  // namespace qn
+
+namespace qn {
+namespace {
+
+// What the start-up overrides must reach before the battle enters: with
+// the arena chosen after the entry, both arenas played the same battle.
+TEST_F(EntryFiles, ArenaChoiceReachesTheFirstBattle) {
+  ASSERT_TRUE(fs::exists(standin_data())) << standin_data();
+  const auto hash_log = [&](const std::string& name, std::vector<std::string> extra, const fs::path& home) {
+    const fs::path log = dir_ / (name + ".log");
+    std::vector<std::string> args = {"--headless", "--data", standin_data().string(), "--home", home.string(),
+                                     "--frames", "95", "--script", kTitleToBattle + ",5-94:left,4-94:z",
+                                     "--hash-log", log.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const ProgramRun r = run_qnplus(args, {}, dir_);
+    EXPECT_EQ(r.code, 0) << r.err;
+    return slurp_file(log);
+  };
+  const std::string classic = hash_log("classic", {"--arena", "classic"}, dir_);
+  const std::string hd = hash_log("hd", {"--arena", "hd"}, dir_);
+  EXPECT_EQ(std::count(hd.begin(), hd.end(), '\n'), 90);
+  EXPECT_NE(classic, hd);
+  // The settings file's arena is read from the home folder; the command
+  // line replaces it.
+  const fs::path home = dir_ / "home";
+  fs::create_directory(home);
+  write(home / "qn-vode.ini", "[game]\narena = hd\n");
+  EXPECT_EQ(hash_log("from-file", {}, home), hd);
+  EXPECT_EQ(hash_log("file-and-option", {"--arena", "classic"}, home), classic);
+  // The HD arena follows the window's aspect from the first step.
+  EXPECT_NE(hash_log("hd-square", {"--arena", "hd", "--size", "480x480"}, dir_), hd);
+  EXPECT_EQ(hash_log("classic-square", {"--arena", "classic", "--size", "480x480"}, dir_), classic);
+}
+
+TEST_F(EntryFiles, PictureSizeTheGpuCannotRenderIsFatalBeforeRendering) {
+  ASSERT_TRUE(fs::exists(standin_data())) << standin_data();
+  struct Case {
+    std::string size;
+    std::vector<std::string> job;
+  };
+  const fs::path shot = dir_ / "big.png";
+  const Case cases[] = {
+      {"20000x10", {"--screenshot", shot.string()}},
+      {"10x20000", {"--screenshot", shot.string()}},
+      {"100000x100000", {"--screenshot", shot.string()}},
+      {"20000x10", {"--bench", "0.1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::vector<std::string> args = {"--headless", "--data", standin_data().string(), "--home", dir_.string(),
+                                     "--frames", "2", "--size", c.size};
+    args.insert(args.end(), c.job.begin(), c.job.end());
+    const ProgramRun r = run_qnplus(args, {}, dir_);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("ERROR: the picture size " + c.size + " is beyond the GPU's limit of ", 0), 0u) << r.err;
+    EXPECT_FALSE(fs::exists(shot));
+  }
+  // Without a screenshot nothing is drawn, so any size runs the steps.
+  const ProgramRun r = run_qnplus({"--headless", "--data", standin_data().string(), "--home", dir_.string(),
+                                   "--frames", "2", "--size", "100000x100000"},
+                                  {}, dir_);
+  EXPECT_EQ(r.code, 0) << r.err;
+}
+
+TEST_F(EntryFiles, BenchTakesAnyNumberAndNoTimeIsNoRate) {
+  ASSERT_TRUE(fs::exists(standin_data())) << standin_data();
+  for (const char* secs : {"0", "-1", "nan", "-inf"}) {
+    SCOPED_TRACE(secs);
+    const ProgramRun r = run_qnplus({"--headless", "--data", standin_data().string(), "--home", dir_.string(),
+                                     "--frames", "3", "--size", "64x64", "--bench", secs},
+                                    {}, dir_);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("bench: 0 frames/s uncapped at 64x64 (0 ticks in ", 0), 0u) << r.out;
   }
 }
 

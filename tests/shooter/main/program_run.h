@@ -1,38 +1,42 @@
 #pragma once
-// Runs the built qnplus in a folder of its own: HOME is that folder (so the
-// data search never sees the tester's Downloads), the program's own
-// variables are dropped, and the caller may add variables (PATH for fake
-// helpers, SDL drivers).
+// Runs the built qnplus as a child process for the end-to-end tests.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
 
 namespace qn::test {
 
-struct QnplusRun {
+namespace fs = std::filesystem;
+
+// Runs the built program with the given arguments and environment.
+struct ProgramRun {
   int code = -1;
   std::string out, err;
 };
 
-inline std::filesystem::path build_dir() {
+// A run that outlives `hard_limit` seconds is killed and reported as code -1,
+// so a program that never ends fails the test instead of hanging it. With
+// `interrupt_after`, SIGINT is sent that many seconds after the start.
+inline ProgramRun run_qnplus(const std::vector<std::string>& args, const std::vector<std::string>& env_extra,
+                      const fs::path& dir, std::optional<double> interrupt_after = std::nullopt,
+                      double hard_limit = 120) {
+  ProgramRun r;
   const char* build = std::getenv("QN_BUILD_DIR");
-  return build ? build : ".";
-}
-
-inline QnplusRun run_qnplus_in(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                               const std::vector<std::string>& env_extra = {}) {
-  namespace fs = std::filesystem;
-  QnplusRun r;
-  const fs::path exe = build_dir() / "qnplus";
+  const fs::path exe = fs::path(build ? build : ".") / "qnplus";
   const fs::path out = dir / "stdout", err = dir / "stderr";
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
@@ -43,13 +47,16 @@ inline QnplusRun run_qnplus_in(const std::filesystem::path& dir, const std::vect
   std::vector<char*> argv;
   for (std::string& a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The test's own environment without the program's variables, plus extras.
   std::vector<std::string> env_s;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string v = *e;
     if (v.rfind("QN_DATA=", 0) == 0 || v.rfind("QN_HOME=", 0) == 0 || v.rfind("QN_LOG=", 0) == 0) continue;
+    // The data search looks in the user's Downloads: keep the tester's out of it.
     if (v.rfind("HOME=", 0) == 0 || v.rfind("USERPROFILE=", 0) == 0) continue;
+    // An extra of the same name (PATH with fake tools first) replaces it.
     bool replaced = false;
-    for (const std::string& x : env_extra) replaced |= v.substr(0, v.find('=') + 1) == x.substr(0, x.find('=') + 1);
+    for (const std::string& x : env_extra) replaced |= v.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
     if (!replaced) env_s.push_back(v);
   }
   env_s.push_back("HOME=" + dir.string());
@@ -62,7 +69,25 @@ inline QnplusRun run_qnplus_in(const std::filesystem::path& dir, const std::vect
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) return r;
   int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return r;
+  const auto start = std::chrono::steady_clock::now();
+  bool interrupted = false;
+  for (;;) {
+    const pid_t got = ::waitpid(pid, &status, WNOHANG);
+    if (got == pid) break;
+    if (got < 0) return r;
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (interrupt_after && !interrupted && t >= *interrupt_after) {
+      ::kill(pid, SIGINT);
+      interrupted = true;
+    }
+    if (t >= hard_limit) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return r;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!WIFEXITED(status)) return r;
   r.code = WEXITSTATUS(status);
   const auto slurp = [](const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -71,6 +96,17 @@ inline QnplusRun run_qnplus_in(const std::filesystem::path& dir, const std::vect
   r.out = slurp(out);
   r.err = slurp(err);
   return r;
+}
+
+
+inline fs::path standin_data() {
+  const char* build = std::getenv("QN_BUILD_DIR");
+  return fs::path(build ? build : ".") / "standin" / "data.bin";
+}
+
+inline std::string slurp_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace qn::test

@@ -1,0 +1,26 @@
+#include "shooter/main/loop_adapters.h"
+
+#include <algorithm>
+
+#include "engine/display/gpu_error.h"
+
+namespace qn {
+
+void DisplayFrames::resize_surface(std::int32_t w, std::int32_t h) {
+  qn::resize_surface(d_, static_cast<std::uint32_t>(std::max(w, 0)), static_cast<std::uint32_t>(std::max(h, 0)));
+}
+
+void DisplayFrames::set_present_mode(const FpsCap& cap) { qn::set_present_mode(d_, cap.kind == FpsCap::Kind::Vsync); }
+
+std::optional<float> DisplayFrames::gpu_ms() const {
+  if (!d_.renderer.timer) return std::nullopt;
+  return d_.renderer.timer->last_ms;
+}
+
+std::vector<std::uint8_t> DisplayFrames::read_back(const Canvas& canvas, std::uint32_t w, std::uint32_t h) {
+  return read_back_frame(d_.renderer, canvas, w, h);
+}
+
+std::optional<std::string> DisplayFrames::take_gpu_error() { return qn::take_gpu_error(); }
+
+}  // namespace qn

@@ -1,0 +1,142 @@
+// The windowed roads end to end: qnplus under SDL's offscreen video driver,
+// ended by SIGINT as a user's Ctrl-C would end it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/image/png.h"
+#include "tests/shooter/main/program_run.h"
+
+namespace qn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ProgramRun;
+using test::run_qnplus;
+using test::slurp_file;
+using test::standin_data;
+
+class Windowed : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "qn-window-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    ASSERT_TRUE(fs::exists(standin_data())) << standin_data();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::vector<std::string> env() {
+    return {"QN_LOG=debug", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+  }
+  // The lifecycle events of a run's stderr, in order.
+  static std::vector<std::string> lifecycle(const std::string& err) {
+    std::vector<std::string> out;
+    const std::string tag = "[debug] lifecycle: ";
+    for (std::size_t p = 0; (p = err.find(tag, p)) != std::string::npos;) {
+      const std::size_t end = err.find('\n', p);
+      out.push_back(err.substr(p + tag.size(), end - p - tag.size()));
+      p = end;
+    }
+    return out;
+  }
+  // Whether `wanted` appear in this order among `events` (others between).
+  static bool in_order(const std::vector<std::string>& events, const std::vector<std::string>& wanted) {
+    std::size_t i = 0;
+    for (const std::string& e : events) {
+      if (i < wanted.size() && e.rfind(wanted[i], 0) == 0) ++i;
+    }
+    return i == wanted.size();
+  }
+  static int count_prefix(const std::vector<std::string>& events, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& e : events) n += e.rfind(prefix, 0) == 0;
+    return n;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Windowed, GameRunsUntilInterruptedAndShutsDownInOrder) {
+  // The game starts on the title, where no battle step runs: a record of a
+  // headless run (through the title into a battle to its game over) is
+  // played instead, so the hash log counts the steps.
+  const ProgramRun rec = run_qnplus({"--headless", "--data", standin_data().string(), "--home", dir_.string(),
+                                     "--frames", "4005", "--script",
+                                     "0-0:z,2-2:z,4-4:z,135-3990:z,135-2005:left,3005-3990:right"},
+                                    {}, dir_);
+  ASSERT_EQ(rec.code, 0) << rec.err;
+  ASSERT_TRUE(fs::exists(dir_ / "rec" / "last.rec")) << rec.err;
+  const fs::path log = dir_ / "steps.log";
+  const ProgramRun r = run_qnplus({"--data", standin_data().string(), "--home", dir_.string(), "--size", "640x360",
+                                   "--replay", "rec/last.rec", "--hash-log", log.string()},
+                                  env(), dir_, 6.0);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto events = lifecycle(r.err);
+  EXPECT_TRUE(in_order(events, {"game data loaded", "window made", "audio ", "loop started", "loop ended",
+                                "display dropped"}))
+      << r.err;
+  EXPECT_EQ(count_prefix(events, "window made"), 1);
+  EXPECT_TRUE(count_prefix(events, "audio started") + count_prefix(events, "audio unavailable") == 1) << r.err;
+  EXPECT_EQ(count_prefix(events, "SDL quit"), 1);
+  // Six seconds of 17 ms steps, at most eight a frame: a few hundred steps
+  // even on a slow software rasteriser.
+  const std::string steps = slurp_file(log);
+  EXPECT_GE(std::count(steps.begin(), steps.end(), '\n'), 100) << r.err;
+}
+
+TEST_F(Windowed, ScreenshotIsTakenAtTheNamedFrameAndTheGameGoesOn) {
+  const fs::path shot = dir_ / "window.png";
+  const ProgramRun r = run_qnplus({"--data", standin_data().string(), "--home", dir_.string(), "--size", "320x240",
+                                   "--frames", "5", "--screenshot", shot.string()},
+                                  env(), dir_, 4.0);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const auto events = lifecycle(r.err);
+  EXPECT_TRUE(in_order(events, {"first frame presented", "screenshot " + shot.string() + " at presented frame 5",
+                                "loop ended", "display dropped"}))
+      << r.err;
+  auto png = read_png(shot.string());
+  ASSERT_TRUE(png.ok()) << png.error();
+  EXPECT_EQ(png->width, 320u);
+  EXPECT_EQ(png->height, 240u);
+}
+
+TEST_F(Windowed, DataMissingWindowEndsWithoutAGame) {
+  const ProgramRun r = run_qnplus({"--home", dir_.string()}, env(), dir_, 2.0);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto events = lifecycle(r.err);
+  EXPECT_TRUE(in_order(events, {"loop started", "loop ended"})) << r.err;
+  EXPECT_EQ(count_prefix(events, "window made"), 0);
+  EXPECT_EQ(count_prefix(events, "game data loaded"), 0);
+  EXPECT_NE(r.err.find("[warn] the game data is missing."), std::string::npos) << r.err;
+  // The entry writes nothing into the home folder.
+  EXPECT_FALSE(fs::exists(dir_ / "data.bin"));
+  EXPECT_FALSE(fs::exists(dir_ / "qn-vode.ini"));
+}
+
+TEST_F(Windowed, DataThatAppearsStartsTheGameInTheSameWindow) {
+  // The screen looks again about once a second; the archive lands after the
+  // window is up, as a download would.
+  const fs::path downloads = dir_ / "Downloads";
+  fs::create_directory(downloads);
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    fs::copy_file(standin_data().parent_path() / "qn108.zip", downloads / "qn108.zip.part");
+    fs::rename(downloads / "qn108.zip.part", downloads / "qn108.zip");
+  });
+  const ProgramRun r = run_qnplus({"--home", dir_.string()}, env(), dir_, 7.0);
+  later.join();
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto events = lifecycle(r.err);
+  EXPECT_TRUE(in_order(events, {"loop started", "data-missing screen: found", "loop ended", "game data loaded",
+                                "audio ", "loop started", "loop ended", "display dropped"}))
+      << r.err;
+  EXPECT_EQ(count_prefix(events, "window made"), 0);
+  EXPECT_EQ(count_prefix(events, "platform: window"), 1);
+}
+
+}  // namespace
+}  // namespace qn
