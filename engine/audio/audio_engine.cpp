@@ -7,6 +7,7 @@
 namespace qn {
 
 AudioEngine::AudioEngine(std::uint32_t voices) : shared_(std::make_shared<Shared>()) {
+  shared_->voice_count = voices;
   shared_->mixer.voices.resize(voices);
 }
 
@@ -56,7 +57,8 @@ void AudioEngine::play_music(std::uint32_t voice, const Music& music, bool loop,
     return;
   }
   const auto& data = std::get<std::shared_ptr<const SeqData>>(music.content);
-  if (!data) return;
+  // Checked first: the first piece may write the shared flags.
+  if (!data || voice >= shared_->voice_count) return;
   // The first piece is found here, on the game thread, before the lock.
   SeqState seq;
   seq.data = data;
@@ -127,10 +129,7 @@ void AudioEngine::mix(std::span<float> out) {
   mix_block(shared_->mixer, out);
 }
 
-std::uint32_t AudioEngine::voice_count() const {
-  std::lock_guard<std::mutex> guard(shared_->lock);
-  return static_cast<std::uint32_t>(shared_->mixer.voices.size());
-}
+std::uint32_t AudioEngine::voice_count() const { return shared_->voice_count; }
 
 Mixer AudioEngine::snapshot() const {
   std::lock_guard<std::mutex> guard(shared_->lock);

@@ -54,6 +54,7 @@ class AudioEngine {
 
  private:
   struct Shared {
+    std::uint32_t voice_count = 0;  // fixed when the engine is made
     mutable std::mutex lock;
     Mixer mixer;
     std::shared_ptr<MusicFlags> flags = std::make_shared<MusicFlags>();

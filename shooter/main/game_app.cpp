@@ -133,10 +133,6 @@ Result<std::unique_ptr<GameState>> game_state_from_data(const Art& art, const Da
   return new_game_state(art, *assets, kGameVoices);
 }
 
-namespace {
-
-}  // namespace
-
 Result<std::unique_ptr<GameApp>> build_game(const LaunchOptions& options, const Art& art,
                                             const BeforeFirstScene& before_first_scene) {
   if (!options.data) return make_error(no_data_error_text());
@@ -148,7 +144,6 @@ Result<std::unique_ptr<GameApp>> build_game(const LaunchOptions& options, const 
   GameState& s = *app->state;
   set_utc_offset(local_utc_offset());
   load_profile(s, options.home_dir);
-  s.settings = load_game_settings(s.settings_store);
   if (options.caps) {
     s.settings.caps = *options.caps;
     if (!(*options.caps)[0]) s.settings.display.mode = DisplayMode::Windowed;

@@ -1,6 +1,7 @@
 #include "engine/platform/sdl/display_info.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <compare>
 #include <mutex>
@@ -70,6 +71,15 @@ void update_display_info(const std::optional<DisplayModeInfo>& desktop,
     for (const DisplayModeInfo& m : *modes) list.push_back(mode_pixel_size(m));
   if (desktop_size()) list.push_back(g_desktop);
   set_fullscreen_modes(std::move(list));
+}
+
+std::string rate_debug_text(std::optional<float> rate) {
+  if (!rate) return "None";
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, *rate);
+  std::string t(buf, r.ptr);
+  if (t.find_first_of(".en") == std::string::npos) t += ".0";
+  return "Some(" + t + ")";
 }
 
 void reset_display_info() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,11 @@ void set_fullscreen_modes(std::vector<DisplaySize> sizes);
 // desktop size and rate are only replaced by new valid values.
 void update_display_info(const std::optional<DisplayModeInfo>& desktop,
                          const std::optional<std::vector<DisplayModeInfo>>& modes);
+
+// The start-up line's form of a rate: "None", or "Some(60.0)", "Some(59.94)"
+// (the shortest text that reads back as the same f32, ".0" after a whole
+// number).
+std::string rate_debug_text(std::optional<float> rate);
 
 // Forgets everything (tests; a run starts empty).
 void reset_display_info();

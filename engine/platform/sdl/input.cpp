@@ -1,5 +1,6 @@
 // Reading the devices for one step: keyboard, pads, mouse, fingers.
 #include <cstdlib>
+#include <iterator>
 
 #include "engine/platform/sdl/platform_state.h"
 
@@ -25,6 +26,8 @@ constexpr SDL_GameControllerButton kPadButtons[14] = {
     SDL_CONTROLLER_BUTTON_DPAD_LEFT,      // 12 dpleft
     SDL_CONTROLLER_BUTTON_DPAD_RIGHT,     // 13 dpright
 };
+
+static_assert(std::size(kPadButtons) + 2 == kPadButtonCodes, "codes 14 and 15 are the triggers");
 
 PadType pad_type(SDL_GameControllerType t) {
   switch (t) {

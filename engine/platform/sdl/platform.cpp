@@ -1,6 +1,5 @@
 #include "engine/platform/sdl/platform.h"
 
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <mutex>
@@ -20,17 +19,6 @@ namespace {
 std::mutex g_start_mutex;
 std::optional<std::thread::id> g_sdl_thread;
 bool g_platform_alive = false;
-
-// Shortest text that reads back as the same f32, with ".0" behind a whole
-// number: the debug form of an optional rate.
-std::string rate_text(std::optional<float> rate) {
-  if (!rate) return "None";
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, *rate);
-  std::string t(buf, r.ptr);
-  if (t.find_first_of(".en") == std::string::npos) t += ".0";
-  return "Some(" + t + ")";
-}
 
 void quit_started(bool pads, bool audio, bool events) {
   if (audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -261,7 +249,7 @@ Result<Platform> platform_start(std::string_view title, std::uint32_t width, std
   int pw = 0, ph = 0;
   sdl::window_size_in_pixels(s->window, pw, ph);
   log_lifecycle("platform: window " + std::to_string(pw) + "x" + std::to_string(ph) + ", panel max " +
-                rate_text(desktop_refresh_rate()) + " Hz");
+                rate_debug_text(desktop_refresh_rate()) + " Hz");
   return Platform(std::move(s));
 }
 
@@ -280,6 +268,8 @@ PixelSize window_pixel_size(const Platform& platform) {
   sdl::window_size_in_pixels(platform.state_->window, w, h);
   return {std::uint32_t(std::max(w, 0)), std::uint32_t(std::max(h, 0))};
 }
+
+std::uint32_t window_id(const Platform& platform) { return SDL_GetWindowID(platform.state_->window); }
 
 void apply_window_mode(Platform& platform, DisplayMode mode, std::optional<PixelSize> fullscreen_size) {
   SDL_Window* w = platform.state_->window;

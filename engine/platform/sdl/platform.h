@@ -98,6 +98,8 @@ PlatformInput read_input(const Platform& platform);
 
 // The window's drawable size in pixels.
 PixelSize window_pixel_size(const Platform& platform);
+// SDL's number of the window (1 for the program's only window).
+std::uint32_t window_id(const Platform& platform);
 
 // Windowed, borderless (desktop-sized) or exclusive fullscreen at the first
 // display mode of that pixel size, else at the desktop mode. Failures ignored.

@@ -7,6 +7,7 @@
 #include "shooter/game/profile/profile.h"
 #include "shooter/game/replay/replay.h"
 #include "shooter/game/score_table/score_table.h"
+#include "shooter/game/settings/game_settings.h"
 #include "shooter/game/settings/settings.h"
 #include "shooter/game/task/game_state.h"
 
@@ -39,8 +40,7 @@ void load_profile(GameState& state, const std::filesystem::path& home) {
   state.profile = parse_ini(home_file(state, "qn.ini"));
   state.settings_store = settings_load(home_file(state, "qn-vode.ini"));
   read_arena(state);
-  // The game settings keep their defaults until their reader lands with
-  // the settings work (stand-in: nothing is read here yet).
+  state.settings = load_game_settings(state.settings_store);
 
   state.score_tables[0] = empty_score_table();
   state.score_tables[1] = empty_score_table();

@@ -83,6 +83,9 @@ TEST(LaunchOptions, OptionTable) {
       {{"--fps-cap", "144"}, Outcome::Run, [](auto& o) { EXPECT_EQ(o.fps_cap, FpsCap::fixed(144)); }},
       {{"--fps-cap", "unlimited"}, Outcome::Run, [](auto& o) { EXPECT_EQ(o.fps_cap, FpsCap::off()); }},
       {{"--fps-cap", "0.5"}, Outcome::UsageError, none},
+      // An endless rate is no cap, not a fixed cap with a period of 0.
+      {{"--fps-cap", "inf"}, Outcome::Run, [](auto& o) { EXPECT_EQ(o.fps_cap, FpsCap::off()); }},
+      {{"--fps-cap", "-Infinity"}, Outcome::UsageError, none},
       {{"--fullscreen", "--windowed"}, Outcome::Run,
        [](auto& o) { EXPECT_EQ(o.display_mode, DisplayMode::Windowed); }},
       {{"--windowed", "--borderless"}, Outcome::Run,

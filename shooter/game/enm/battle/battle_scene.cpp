@@ -28,6 +28,17 @@ bool music_on(const GameState& s) { return (s.battle_bits & kBattleMusic) != 0; 
 bool replay_plays(const GameState& s) { return (s.battle_bits & kBattleReplay) != 0; }
 bool hud_idle(const GameState& s) { return s.hud_state_a == 0 && s.hud_state_b == 0; }
 
+// Records removed outside the update walk (by the screen before, or the
+// battle before) keep their removed mark until a walk sweeps that far, so
+// the slots a stage is given would depend on what ran before it; a record
+// then plays back with other slots than it was recorded with. The battle
+// starts from a pool whose every record is free.
+void free_removed_records(ActorPool& pool) {
+  for (std::size_t i = 1; i < pool.actors.size(); ++i) {
+    if (pool.actors[i].flags == kFlagRemoved) pool.actors[i].flags = 0;
+  }
+}
+
 }  // namespace
 
 BattleScene::BattleScene(SceneFactory title) : title_(std::move(title)) {}
@@ -64,6 +75,7 @@ bool BattleScene::enter(GameState& state) {
 
   // 3. An empty tree with hit tests on.
   remove_all_actors(state);
+  free_removed_records(state.actors);
   state.actors.hit_tests |= 1;
 
   // 4. A fresh run.

@@ -8,6 +8,7 @@
 #include "engine/app/bindings.h"
 #include "shooter/game/input/menu_input.h"
 #include "shooter/game/task/game_state.h"
+#include "shooter/game/text/text.h"
 
 namespace qn {
 namespace {
@@ -263,9 +264,9 @@ void push_quad(Canvas& canvas, const AreaRect& r, std::uint32_t color) {
   canvas.push_shape(Topology::TriangleStrip, Transform::identity(), pts, color, BlendMode::Normal);
 }
 
-// Stand-in until the screens' text drawing (draw_text in small_text) is
-// merged: the texts are laid out and their rectangles recorded, not drawn.
-void push_text(GameState&, const TextPlace&) {}
+void push_text(GameState& state, const TextPlace& t) {
+  draw_text(state.fonts.small_text(), state.canvas, t.x, t.y, t.text, nullptr, t.color);
+}
 
 }  // namespace
 

@@ -94,14 +94,20 @@ TEST(AudioDevice, TheDiskDriverReceivesTheMixedSamples) {
   std::ifstream in(file, std::ios::binary);
   std::vector<char> raw((std::istreambuf_iterator<char>(in)), {});
   std::remove(file.c_str());
-  ASSERT_GE(raw.size(), 8u * 1024);
+  // SDL 2 writes silence while the device is paused (before the start, and
+  // in the pause above); every other frame is the mix's.
+  ASSERT_EQ(raw.size() % 8, 0u);
+  std::size_t mixed = 0;
   for (std::size_t i = 0; i + 8 <= raw.size(); i += 8) {
     float l, r;
     std::memcpy(&l, raw.data() + i, 4);
     std::memcpy(&r, raw.data() + i + 4, 4);
+    if (l == 0.0f && r == 0.0f) continue;
     ASSERT_EQ(l, 0.25f) << "frame " << i / 8;
     ASSERT_EQ(r, -0.5f) << "frame " << i / 8;
+    ++mixed;
   }
+  EXPECT_GE(mixed, 2u * 1024);
 }
 
 TEST(AudioDevice, WithoutAnAudioDriverTheGameRunsSilent) {

@@ -113,5 +113,15 @@ TEST_F(DisplayInfo, ModeOfSizeIsTheFirstInTheGivenOrder) {
   EXPECT_EQ(find_mode_of_size(modes, {1024, 768}), std::nullopt);
 }
 
+TEST_F(DisplayInfo, RateTextOfTheStartLine) {
+  struct Case {
+    std::optional<float> rate;
+    const char* want;
+  };
+  const Case cases[] = {{std::nullopt, "None"}, {60.0f, "Some(60.0)"}, {59.94f, "Some(59.94)"},
+                        {143.856f, "Some(143.856)"}, {0.5f, "Some(0.5)"}};
+  for (const Case& c : cases) EXPECT_EQ(rate_debug_text(c.rate), c.want);
+}
+
 }  // namespace
 }  // namespace qn

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "engine/core/log.h"
@@ -37,6 +38,7 @@ class PlatformTest : public ::testing::Test {
 TEST_F(PlatformTest, StartsWithTheWindowSizeAndTheStartValues) {
   EXPECT_EQ(window_pixel_size(*platform_), PixelSize(320, 200));
   EXPECT_EQ(platform_->title(), "Platform test");
+  EXPECT_EQ(window_id(*platform_), 1u);
   PlatformInput in = read_input(*platform_);
   EXPECT_EQ(in.window_width, 320u);
   EXPECT_EQ(in.window_height, 200u);
@@ -49,6 +51,9 @@ TEST_F(PlatformTest, StartsWithTheWindowSizeAndTheStartValues) {
   // The offscreen driver's desktop is known by size; its rate is 0 Hz.
   EXPECT_TRUE(desktop_size().has_value());
   EXPECT_FALSE(fullscreen_modes().empty());
+  EXPECT_FALSE(desktop_refresh_rate().has_value());
+  std::vector<std::string> events = recent_lifecycle_events();
+  EXPECT_NE(std::find(events.begin(), events.end(), "platform: window 320x200, panel max None Hz"), events.end());
 }
 
 TEST_F(PlatformTest, ASecondPlatformWhileOneLivesIsRefused) {

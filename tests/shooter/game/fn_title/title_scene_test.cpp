@@ -275,11 +275,11 @@ TEST(TitleDemo, PlaysTheNextRecordOrStartsTheTitleAgain) {
     TitleWorld w;
     if (with_record) {
       std::filesystem::create_directories(w.home / "rec");
-      // A classic record's header (magic 103, seed 0) and an empty boss block:
-      // enough for the cycle to pick it.
-      std::string rec(32 + 128, '\0');
-      rec[0] = 0x67;
-      std::ofstream(w.home / "rec" / "stage01.rec", std::ios::binary) << rec;
+      // A record header (format 103) with room for the boss block: the
+      // chooser reads no further than that.
+      std::string record(32 + 128, '\0');
+      record[0] = 0x67;
+      std::ofstream(w.home / "rec" / "stage01.rec", std::ios::binary) << record;
     }
     reach_menu(w);
     TitleScene* t = w.title();

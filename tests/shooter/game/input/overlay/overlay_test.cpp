@@ -2,16 +2,41 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 #include <variant>
 
 #include "shooter/game/task/game_state.h"
+#include "shooter/game/text/fonts.h"
+#include "vector_art/lib/art_pack.h"
 
 namespace qn {
 namespace {
 
+// Every glyph present, so each drawn character is one sprite item.
+void give_fonts(GameState& s) {
+  s.fonts = load_fonts(ArtPack{});
+  for (Font& f : s.fonts.all)
+    for (std::size_t i = 0; i < f.glyphs.size(); ++i) f.glyphs[i] = Glyph{1, static_cast<std::uint32_t>(i)};
+}
+
+std::size_t sprites(const Canvas& c) {
+  std::size_t n = 0;
+  for (const DrawItem& d : c.items) {
+    if (const auto* sp = std::get_if<SpriteItem>(&d)) {
+      EXPECT_EQ(sp->clip, 2);
+      ++n;
+    }
+  }
+  return n;
+}
+
+std::size_t non_blank(std::string_view t) { return t.size() - static_cast<std::size_t>(std::count(t.begin(), t.end(), ' ')); }
+
 std::unique_ptr<GameState> title_state() {
   auto s = std::make_unique<GameState>();
+  give_fonts(*s);
   s->canvas.full_window = 1;
   s->logical_width = 640;  // a 4:3 window
   s->guide_mode = kGuideTitle;
@@ -38,7 +63,8 @@ TEST(Overlay, KeyboardGuideOnTheTitleInA43Window) {
   EXPECT_FALSE(plan.fps);
 
   draw_overlay(*s);
-  ASSERT_EQ(s->canvas.items.size(), 1u);  // the band (texts wait for the text drawing)
+  ASSERT_EQ(s->canvas.items.size(), 1 + non_blank(plan.guide->text));  // the band, then the text
+  EXPECT_EQ(sprites(s->canvas), non_blank(plan.guide->text));
   const ShapeItem* band = shape(s->canvas, 0);
   ASSERT_NE(band, nullptr);
   EXPECT_EQ(band->topology, Topology::TriangleStrip);
@@ -165,6 +191,7 @@ TEST(Overlay, GuideModes) {
 
 TEST(Overlay, FireButton) {
   auto s = std::make_unique<GameState>();
+  give_fonts(*s);
   s->input.button_area = AreaRect{650.67f, 416, 738.67f, 456};
   OverlayPlan plan = plan_overlay(*s);
   ASSERT_TRUE(plan.fire && plan.fire_text);
@@ -179,8 +206,10 @@ TEST(Overlay, FireButton) {
   EXPECT_EQ(plan.fire_text->text, "FIRE OFF");
   EXPECT_EQ(plan.fire_text->color, 0xA0FFFFFFu);
   draw_overlay(*s);
-  ASSERT_EQ(s->canvas.items.size(), 1u);
+  ASSERT_EQ(s->canvas.items.size(), 1u + 7u);  // the quad and FIRE OFF
   EXPECT_EQ(shape(s->canvas, 0)->color, 0x60404040u);
+  EXPECT_EQ(sprites(s->canvas), 7u);
+  EXPECT_EQ(s->canvas.clip, 1);
   ASSERT_EQ(s->hud_items.size(), 1u);
   EXPECT_EQ(s->hud_items[0].name, "fire");
 }
