@@ -5,9 +5,6 @@
 
 namespace qn {
 
-// STAND-IN until the mixer mixes: today's AudioEngine keeps what was asked
-// of it but makes no samples, so the device pulls silence through a second
-// handle of it (which keeps the mixer alive as long as the device runs).
 AudioMix game_audio_mix(const AudioEngine& engine);
 
 }  // namespace qn
