@@ -53,6 +53,9 @@ struct ItemBox {
 
 // The game key index of Return in the device snapshot.
 inline constexpr std::size_t kReturnKey = 22;
+// The filter the run loop opens the dialog with.
+inline constexpr std::string_view kDataDialogFilter = "Quenvar 1.08 (qn108.zip, data.bin)";
+inline constexpr std::string_view kDataDialogPatterns = "zip;bin";
 
 class ImportApp final : public App {
  public:

@@ -16,7 +16,6 @@
 #include "engine/time/clock.h"
 #include "shooter/art/art.h"
 #include "shooter/game/settings/input_settings_load.h"
-#include "shooter/main/data_missing.h"
 #include "shooter/main/entry.h"
 #include "shooter/main/run_loop.h"
 
@@ -128,7 +127,7 @@ int run_headless_picture(const LaunchOptions& options) {
   if (!g.ok()) return fatal(g.error());
   Renderer r = Renderer::create(g->device, g->queue, gpu::TextureFormat::Rgba8Unorm, art.pack);
   InputMapper mapper = input_mapper_new(default_input_settings());
-  std::unique_ptr<ImportApp> screen = new_data_missing_screen(options, art);
+  std::unique_ptr<ImportApp> screen = make_import_screen(art, options);
   FrameSnapshots snapshots;
   run_headless(*screen, mapper, options.frames, options.script, snapshots);
   r.time = screen->time();

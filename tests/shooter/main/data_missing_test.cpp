@@ -18,7 +18,6 @@
 #include "shooter/art/art.h"
 #include "shooter/game/fn_title/title_scene.h"
 #include "shooter/game/settings/input_settings_load.h"
-#include "shooter/main/data_missing.h"
 #include "shooter/main/entry.h"
 #include "shooter/main/game_app.h"
 #include "shooter/main/loop_adapters.h"
@@ -114,7 +113,8 @@ class DataMissingRoad : public testing::Test {
     const Status st = run_windowed(screen, window, display, settings, mapper, steady_clock());
     EXPECT_TRUE(st.ok()) << st.error();
     dialogs_ = window.dialogs;
-    return accepted_data(screen);
+    if (!screen.data) return std::nullopt;
+    return DataSource{screen.data->is_zip ? DataKind::Zip : DataKind::Loose, screen.data->path};
   }
 
   test::FakeTools tools_;
@@ -129,7 +129,7 @@ TEST_F(DataMissingRoad, ChoosingTheStandInArchiveInstallsDataBinAndTheGameStarts
   const fs::path zip = test::standin_data().parent_path() / "qn108.zip";
   ASSERT_TRUE(fs::exists(zip));
   tools_.add("zenity", "echo '" + zip.string() + "'\n");
-  std::unique_ptr<ImportApp> screen = new_data_missing_screen(options_, art_);
+  std::unique_ptr<ImportApp> screen = make_import_screen(art_, options_);
   const std::optional<DataSource> data = run_screen(*screen);
   EXPECT_EQ(dialogs_, 1);
   ASSERT_TRUE(data) << screen->error.value_or("");
@@ -151,7 +151,7 @@ TEST_F(DataMissingRoad, ADamagedArchiveShowsItsErrorAndTheScreenStays) {
   const fs::path cut = home_ / "cut.zip";
   std::ofstream(cut, std::ios::binary) << bytes;
   tools_.add("zenity", "echo '" + cut.string() + "'\n");
-  std::unique_ptr<ImportApp> screen = new_data_missing_screen(options_, art_);
+  std::unique_ptr<ImportApp> screen = make_import_screen(art_, options_);
   // The screen keeps running; the window is closed once the answer is shown.
   const std::optional<DataSource> data = run_screen(*screen, [&] { return screen->error.has_value(); });
   EXPECT_EQ(dialogs_, 1);
@@ -162,7 +162,7 @@ TEST_F(DataMissingRoad, ADamagedArchiveShowsItsErrorAndTheScreenStays) {
 
 TEST_F(DataMissingRoad, TheDownloadPageGoesToTheBrowser) {
   tools_.add("xdg-open", "echo \"$1\" >> '" + tools_.file("opened").string() + "'\n");
-  std::unique_ptr<ImportApp> screen = new_data_missing_screen(options_, art_);
+  std::unique_ptr<ImportApp> screen = make_import_screen(art_, options_);
   screen->activate_item(0);
   for (int i = 0; i < 200 && tools_.read("opened").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(tools_.read("opened"), std::string(download_page()) + "\n");
