@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <vector>
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -19,6 +21,7 @@
 #include "engine/gfx/renderer/analytic_sink.h"
 #include "engine/gfx/renderer/bring_up.h"
 #include "engine/gfx/gpu/leak_check.h"
+#include "engine/gfx/renderer/plain_pass.h"
 #include "engine/gfx/renderer/renderer.h"
 #include "engine/gfx/scale/blit.h"
 #include "engine/gfx/scale/viewport.h"
@@ -33,7 +36,9 @@ namespace {
 const char* USAGE =
     "usage: qn-render (--contact-sheet | --busy | CANVAS.txt | --data FILE [--frames N] [--script SCRIPT]\n"
     "                 [--seed N]) [--size WxH] (--out FILE.png | --bench SECONDS)\n"
-    "                 [--capture] [--render-scale K] [--cache on|off|both] [--no-analytic] [--list]\n";
+    "                 [--capture] [--render-scale K] [--cache on|off|both] [--no-analytic] [--list]\n"
+    "                 [--cost-model parts|cpu] [--estimate]\n"
+    "       qn-render --bench-table SECONDS --data FILE [--frames N] [--cost-model parts|cpu]\n";
 
 // Every sprite of the pack on a grid, each scaled into its cell.
 Canvas contact_sheet(const ArtPack& pack, float width, float height) {
@@ -191,12 +196,134 @@ struct Drawer {
   }
 };
 
+// The cache-on picture against the cache-off one: the mean channel
+// difference and the share of channels more than 12 apart.
+struct Agreement {
+  double mean = 0, over = 0;
+};
+Agreement cache_agreement(Renderer& r, const Canvas& canvas, uint32_t W, uint32_t H) {
+  const bool was = r.sprite_cache.enabled;
+  set_sprite_cache(r, false);
+  const std::vector<uint8_t> off = read_back_frame(r, canvas, W, H);
+  set_sprite_cache(r, true);
+  for (int i = 0; i < 240; ++i) {
+    render_offscreen(r, canvas, W, H);
+    if (r.stats.rasterized == 0 && r.stats.deferred == 0) break;
+  }
+  const std::vector<uint8_t> on = read_back_frame(r, canvas, W, H);
+  set_sprite_cache(r, was);
+  Agreement a;
+  size_t over = 0;
+  double sum = 0;
+  for (size_t i = 0; i < on.size() && i < off.size(); ++i) {
+    const int e = std::abs(int(on[i]) - int(off[i]));
+    sum += e;
+    over += e > 12;
+  }
+  a.mean = on.empty() ? 0 : sum / static_cast<double>(on.size());
+  a.over = on.empty() ? 0 : static_cast<double>(over) / static_cast<double>(on.size());
+  return a;
+}
+
+// The table of frame costs: the busy canvas, the battle frame and the
+// contact sheet at three sizes, cache on and off, each in ms a frame and as
+// a multiple of the plain full-screen pass measured in the same process.
+// "filling" is the slowest frame from an empty cache until it settles.
+int bench_table(const Art& art, const BattleCanvasOptions& battle, double seconds,
+                const std::optional<CostModel>& model) {
+  auto b = battle_canvas(art, battle);
+  if (!b) {
+    std::fprintf(stderr, "ERROR: %s\n", b.error().c_str());
+    return 1;
+  }
+  auto instance = gpu::Instance::create_headless();
+  if (!instance) {
+    std::fprintf(stderr, "ERROR: %s\n", instance.error().c_str());
+    return 1;
+  }
+  auto g = create_gpu(instance.value());
+  if (!g) {
+    std::fprintf(stderr, "ERROR: %s\n", g.error().c_str());
+    return 1;
+  }
+  const gpu::AdapterInfo info = g->adapter.get_info();
+  Renderer r = Renderer::create(g->device, g->queue, gpu::TextureFormat::Rgba8Unorm, art.pack);
+  register_analytic_shapes(art.pack, analytic_shape_sink(r));
+  if (model) set_cost_model(r, *model);
+  const PlainPass plain = PlainPass::create(g->device, g->queue, gpu::TextureFormat::Rgba8Unorm);
+  std::printf("adapter %s (%s); cost model %s; LP_NUM_THREADS %s; %g s a figure\n", info.name.c_str(),
+              gpu::device_type_name(info.device_type), r.cost_model.name, std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "unset", seconds);
+  std::printf("%-14s %-9s %10s %9s %9s %9s %9s %9s %s\n", "canvas", "size", "plain ms", "on ms", "on x", "off ms",
+              "off x", "fill x", "(fill frames, cache hits a frame; on against off: mean, share past 12)");
+  using Clock = std::chrono::steady_clock;
+  // The median frame: the machine may be shared, and a median shrugs off
+  // the frames another process took the cores from.
+  auto timed = [&](auto&& draw) {
+    draw();
+    std::vector<double> ms;
+    const auto start = Clock::now();
+    do {
+      const auto t0 = Clock::now();
+      draw();
+      ms.push_back(1000.0 * std::chrono::duration<double>(Clock::now() - t0).count());
+    } while (std::chrono::duration<double>(Clock::now() - start).count() < seconds || ms.size() < 5);
+    std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
+    return ms[ms.size() / 2];
+  };
+  const uint32_t sizes[3][2] = {{640, 480}, {1280, 720}, {1920, 1080}};
+  for (int which = 0; which < 3; ++which) {
+    for (const auto& sz : sizes) {
+      const uint32_t W = sz[0], H = sz[1];
+      Canvas canvas = which == 0   ? busy_canvas(art.pack)
+                      : which == 1 ? b->canvas
+                                   : contact_sheet(art.pack, static_cast<float>(W), static_cast<float>(H));
+      const char* name = which == 0 ? "busy" : which == 1 ? "battle" : "contact sheet";
+      render_offscreen(r, canvas, W, H);
+      auto plain_pass = [&] {
+        plain.draw(r.device, r.queue, r.offscreen->view);
+        (void)r.device.poll(true);
+      };
+      double plain_ms = timed(plain_pass);
+      double ms[2] = {0, 0}, fill_ms = 0, hits = 0;
+      int fill_frames = 0;
+      for (const bool on : {false, true}) {
+        set_sprite_cache(r, false);
+        set_sprite_cache(r, on);
+        if (on) {
+          render_offscreen(r, canvas, W, H);  // pipelines and dynamic shapes, cache empty
+          set_sprite_cache(r, false);
+          set_sprite_cache(r, true);
+          for (fill_frames = 0; fill_frames < 240; ++fill_frames) {
+            const auto t0 = Clock::now();
+            render_offscreen(r, canvas, W, H);
+            fill_ms = std::max(fill_ms, 1000.0 * std::chrono::duration<double>(Clock::now() - t0).count());
+            if (r.stats.rasterized == 0 && r.stats.deferred == 0) break;
+          }
+        }
+        ms[on ? 0 : 1] = timed([&] { render_offscreen(r, canvas, W, H); });
+        if (on) hits = r.stats.hits;
+      }
+      plain_ms = std::min(plain_ms, timed(plain_pass));
+      const Agreement agree = cache_agreement(r, canvas, W, H);
+      char size[16];
+      std::snprintf(size, sizeof size, "%ux%u", W, H);
+      std::printf("%-14s %-9s %10.3f %9.3f %9.1f %9.3f %9.1f %9.1f (%d, %.0f; %.3f, %.4f)\n", name, size, plain_ms,
+                  ms[0], ms[0] / plain_ms, ms[1], ms[1] / plain_ms, fill_ms / plain_ms, fill_frames, hits, agree.mean,
+                  agree.over);
+    }
+  }
+  return 0;
+}
+
 int run(int argc, char** argv) {
   init_log_level();
+  choose_rasterizer_threads();
   std::string input, out, data;
   bool sheet = false, busy = false, analytic = true, capture = false, cache = true, have_size = false, list = false,
        cache_both = false;
-  double bench = 0;
+  double bench = 0, table = 0;
+  std::optional<CostModel> cost_model;
+  bool estimate = false;
   float render_scale = 1;
   BattleCanvasOptions battle;
   uint32_t W = 1280, H = 720;
@@ -213,6 +340,8 @@ int run(int argc, char** argv) {
       busy = true;
     } else if (a == "--no-analytic") {
       analytic = false;
+    } else if (a == "--estimate") {
+      estimate = true;
     } else if (a == "--list") {
       list = true;
     } else if (a == "--capture") {
@@ -247,6 +376,13 @@ int run(int argc, char** argv) {
       have_size = true;
     } else if (a == "--out") {
       out = next();
+    } else if (a == "--cost-model") {
+      const std::string v = next();
+      if (v != "parts" && v != "cpu") return usage("bad --cost-model '" + v + "' (parts or cpu)");
+      cost_model = v == "cpu" ? cpu_cost_model() : parts_cost_model();
+    } else if (a == "--bench-table") {
+      table = std::atof(next().c_str());
+      if (!(table > 0)) return usage("bad --bench-table value");
     } else if (a == "--bench") {
       bench = std::atof(next().c_str());
       if (!(bench > 0)) return usage("bad --bench value");
@@ -255,6 +391,11 @@ int run(int argc, char** argv) {
     } else {
       return usage("unknown option '" + a + "'");
     }
+  }
+  if (table > 0) {
+    if (data.empty()) return usage("--bench-table needs --data");
+    battle.data = data;
+    return bench_table(load_art(), battle, table, cost_model);
   }
   if ((int(sheet) + int(busy) + int(!input.empty()) + int(!data.empty())) != 1 || (out.empty() == (bench == 0))) {
     std::fputs(USAGE, stderr);
@@ -331,6 +472,7 @@ int run(int argc, char** argv) {
   }
   Renderer r = Renderer::create(g->device, g->queue, gpu::TextureFormat::Rgba8Unorm, art.pack);
   register_analytic_shapes(art.pack, analytic_shape_sink(r));
+  if (cost_model) set_cost_model(r, *cost_model);
   r.analytic_shapes = analytic;
   set_sprite_cache(r, cache);
   Drawer drawer(r, canvas, W, H, capture, render_scale);
@@ -365,13 +507,25 @@ int run(int argc, char** argv) {
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
       } while (elapsed < bench);
       fps[on ? 0 : 1] = frames / elapsed;
+      if (estimate) {
+        r.perf_estimate = true;
+        drawer.draw();
+        r.perf_estimate = false;
+        std::printf("estimate: quad px %.0f, layer px %.0f, slug visits %.0f, noise px %.0f, cached px %.0f, analytic px %.0f\n",
+                    r.stats.est_quad_px, r.stats.est_layer_px, r.stats.est_slug_visits, r.stats.est_noise_px,
+                    r.stats.est_cached_px, r.stats.est_analytic_px);
+        for (const auto& [id, d] : r.draw_stats)
+          if (d.second > 0)
+            std::printf("  %s: %u draws, %.0f visits\n", id >= 0 && size_t(id) < r.sprite_names.size() ? r.sprite_names[id].c_str() : "shape", d.first, d.second);
+      }
       std::printf(
           "%ux%u %s scale %g cache %s: %llu frames in %.2f s, %.1f frames per second; a frame: build and upload "
-          "%.0f us, submit %.0f us (%u items, %u instances, %u draw calls, %.1f cache hits a frame)\n",
+          "%.0f us, submit %.0f us (%u items, %u instances, %u draw calls, %.1f cache hits a frame; %u pages, %u entries, %u evictions, %u deferred, %u rasterized)\n",
           W, H, path, static_cast<double>(render_scale), on ? "on" : "off", static_cast<unsigned long long>(frames),
           elapsed, frames / elapsed, build_us / frames, submit_us / frames, r.stats.draws,
           r.stats.instances + static_cast<uint32_t>(r.lines.size() + r.fills.size()), r.stats.draw_calls,
-          static_cast<double>(hits) / static_cast<double>(frames));
+          static_cast<double>(hits) / static_cast<double>(frames), r.stats.pages, r.stats.entries, r.stats.evictions,
+          r.stats.deferred, r.stats.rasterized);
     }
     if (cache_both)
       std::printf("bench %ux%u %s scale %g: cache on %.1f fps, cache off %.1f fps\n", W, H, path,

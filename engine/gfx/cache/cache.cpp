@@ -28,9 +28,13 @@ SpriteCache SpriteCache::create(const gpu::Device& device, const gpu::BindGroupL
   sd.min_filter = gpu::FilterMode::Linear;
   c.sampler = device.create_sampler(sd);
   c.page_side = std::min(device.limits().max_texture_dimension_2d, 2048u);
-  const uint64_t page_bytes = uint64_t(c.page_side) * c.page_side * 4;
-  c.page_budget = page_bytes ? (64ull << 20) / page_bytes : 0;
+  c.page_budget = cache_page_budget(c.page_side, 64ull << 20);
   return c;
+}
+
+uint64_t cache_page_budget(uint32_t side, uint64_t bytes) {
+  const uint64_t page_bytes = uint64_t(side) * side * 4;
+  return page_bytes ? bytes / page_bytes : 0;
 }
 
 int32_t cache_bucket(float s) {

@@ -64,7 +64,7 @@ struct SpriteCache {
   gpu::BindGroupLayout page_layout;
   gpu::Sampler sampler;
   uint32_t page_side = 0;    // S
-  uint64_t page_budget = 0;  // pages within 64 MiB
+  uint64_t page_budget = 0;  // pages within the adapter's cache bytes (64 MiB unless told)
   std::vector<CachePage> pages;
   std::unordered_map<CacheKey, CacheEntry, CacheKeyHash> map;
   uint64_t frame_counter = 0;
@@ -80,6 +80,9 @@ struct SpriteCache {
   uint32_t page_count() const { return static_cast<uint32_t>(pages.size()); }
   uint32_t entry_count() const { return static_cast<uint32_t>(map.size()); }
 };
+
+// Whole pages of side x side Rgba8 texels within `bytes`.
+uint64_t cache_page_budget(uint32_t side, uint64_t bytes);
 
 // The layout "sprite cache page": binding 0 a filterable float texture,
 // binding 1 a filtering sampler.

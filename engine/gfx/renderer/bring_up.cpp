@@ -1,13 +1,42 @@
 #include "engine/gfx/renderer/bring_up.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
+#include <string>
 #include <mutex>
+#include <vector>
 
 #include "engine/core/log.h"
 
 namespace qn {
 
 using namespace gpu;
+
+namespace {
+
+struct KnownDevice {
+  std::weak_ptr<DeviceState> device;
+  DeviceType type = DeviceType::Other;
+};
+std::mutex g_known_mutex;
+std::vector<KnownDevice> g_known;
+
+void remember_device(const Device& device, DeviceType type) {
+  std::lock_guard<std::mutex> lock(g_known_mutex);
+  std::erase_if(g_known, [](const KnownDevice& k) { return k.device.expired(); });
+  g_known.push_back(KnownDevice{device.dev_, type});
+}
+
+}  // namespace
+
+DeviceType adapter_device_type(const Device& device) {
+  std::lock_guard<std::mutex> lock(g_known_mutex);
+  for (const KnownDevice& k : g_known) {
+    if (auto d = k.device.lock(); d && d == device.dev_) return k.type;
+  }
+  return DeviceType::Other;
+}
 
 Result<Gpu> init_gpu(const Instance& instance, const Surface* surface) {
   RequestAdapterOptions options;
@@ -32,6 +61,7 @@ Result<Gpu> init_gpu(const Instance& instance, const Surface* surface) {
   auto dq = adapter->request_device(desc);
   if (!dq) return make_error("cannot create the GPU device: " + dq.error());
   log_lifecycle("GPU device made");
+  remember_device(dq.value().first, info.device_type);
   return Gpu{adapter.value(), dq.value().first, dq.value().second};
 }
 
@@ -64,6 +94,19 @@ void park_current_thread(Waker::State& state) {
   // A wake that came before we got here leaves the signal set.
   g_park_cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return state.parked_signal.load(); });
   state.parked_signal.store(false);
+}
+
+}  // namespace qn
+
+namespace qn {
+
+void choose_rasterizer_threads() {
+  if (std::getenv("LP_NUM_THREADS")) return;
+  // The rasteriser splits the target into 64x64 tiles; past eight threads the
+  // heaviest tiles decide a frame, and the game thread needs a core of its own.
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned n = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 8u);
+  setenv("LP_NUM_THREADS", std::to_string(n).c_str(), 0);
 }
 
 }  // namespace qn

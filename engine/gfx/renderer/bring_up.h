@@ -18,6 +18,13 @@ struct Gpu {
 };
 
 Result<Gpu> init_gpu(const gpu::Instance& instance, const gpu::Surface* surface);
+// The device type of the adapter a device was brought up from by init_gpu;
+// Other for devices made any other way. (The layer's Device does not carry
+// its adapter's info.)
+gpu::DeviceType adapter_device_type(const gpu::Device& device);
+// Sets LP_NUM_THREADS (Mesa's software rasteriser threads) from the core
+// count unless the user has set it; call before the first GL context.
+void choose_rasterizer_threads();
 // The headless runner and the perf report: no surface.
 Result<Gpu> create_gpu(const gpu::Instance& instance, const gpu::Surface* surface = nullptr);
 

@@ -329,7 +329,7 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
   r.fill_texels.clear();
   r.batches.clear();
   r.raster_jobs.clear();
-  r.raster_budget = 2.4e7;
+  r.raster_budget = r.cost_model.raster_budget;
   r.frame_origin = fv.origin;
   r.frame_px = fv.px;
   r.frame_width = TW;

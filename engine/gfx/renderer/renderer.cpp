@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/gfx/renderer/bring_up.h"
 #include "engine/gfx/renderer/shader_sources.h"
 
 namespace qn {
@@ -65,6 +66,7 @@ struct BuildContext {
   const ShaderModule& module;
   const PipelineLayout& slug;
   const PipelineLayout& cache;
+  float cached_tap_px = 0;
 };
 
 VertexBufferLayout layout_of(BatchKind kind) {
@@ -106,6 +108,8 @@ RenderPipeline make_pipeline(const BuildContext& c, std::optional<BlendMode> ble
     d.blend = BlendState{{BlendFactor::One, over ? BlendFactor::OneMinusSrcAlpha : BlendFactor::One},
                          {BlendFactor::One, over ? BlendFactor::OneMinusSrcAlpha : BlendFactor::One}};
     if (c.count_visits) d.fragment_constants = {{"count_visits", 1}};
+    if (kind == BatchKind::Cached && c.cached_tap_px > 0)
+      d.fragment_constants.push_back({"cached_tap_px", static_cast<double>(c.cached_tap_px)});
   }
   return c.device.create_render_pipeline(d);
 }
@@ -185,6 +189,8 @@ Renderer build_renderer(const Device& device, const Queue& queue, TextureFormat 
   // 5. The page layout and the sprite cache.
   r.page_layout = page_bind_group_layout(device);
   r.sprite_cache = SpriteCache::create(device, r.page_layout);
+  r.cost_model = cost_model_for(adapter_device_type(device));
+  r.cached_tap_px = r.cost_model.cached_tap_px;
 
   // 6. The raster passes' own view: page texels to clip space.
   const float S = static_cast<float>(std::max(r.sprite_cache.page_side, 1u));
@@ -198,7 +204,9 @@ Renderer build_renderer(const Device& device, const Queue& queue, TextureFormat 
   r.module = device.create_shader_module("slug.wgsl", shaders::slug_glsl);
   r.slug_pipeline_layout = device.create_pipeline_layout("slug", {r.slug_layout});
   r.cache_pipeline_layout = device.create_pipeline_layout("sprite cache", {r.slug_layout, r.page_layout});
-  BuildContext ctx{device, target_format, count_visits, r.module, r.slug_pipeline_layout, r.cache_pipeline_layout};
+  BuildContext ctx{device,    target_format,           count_visits,
+                   r.module,  r.slug_pipeline_layout,  r.cache_pipeline_layout,
+                   r.cost_model.cached_tap_px};
 
   // 9. The quad pipelines and the raster pipeline, logged.
   for (BatchKind k : {BatchKind::Sprites, BatchKind::Bitmaps, BatchKind::Cached}) {
@@ -218,7 +226,8 @@ Renderer build_renderer(const Device& device, const Queue& queue, TextureFormat 
   // 11. Cost tables.
   log_lifecycle("layer costs (" + std::to_string(pack.layer_slots) + " layers)");
   r.layer_costs = build_layer_costs(pack);
-  r.sprites = build_sprite_table(pack, r.layer_costs);
+  r.sprites = build_sprite_table(pack, r.layer_costs, r.cost_model);
+  r.sprite_cache.page_budget = cache_page_budget(r.sprite_cache.page_side, r.cost_model.cache_bytes);
   r.sprite_names.reserve(pack.sprite_count);
   for (uint32_t i = 0; i < pack.sprite_count; ++i) r.sprite_names.emplace_back(sprite_name(pack, i));
 
@@ -244,6 +253,23 @@ Renderer Renderer::create(const Device& device, const Queue& queue, TextureForma
 
 Renderer Renderer::create_counting(const Device& device, const Queue& queue, const ArtPack& pack) {
   return build_renderer(device, queue, TextureFormat::Rgba16Float, pack, true);
+}
+
+void set_cost_model(Renderer& r, const CostModel& model) {
+  r.cost_model = model;
+  for (SpriteInfo& info : r.sprites) info.cacheable = cacheable_under(info, model);
+  if (model.cached_tap_px != r.cached_tap_px) {
+    BuildContext ctx{r.device, r.target_format, r.count_visits, r.module, r.slug_pipeline_layout,
+                     r.cache_pipeline_layout, model.cached_tap_px};
+    for (BlendMode b : {BlendMode::Normal, BlendMode::Additive})
+      r.pipeline_table[static_cast<int>(BatchKind::Cached)][static_cast<int>(b)] =
+          make_pipeline(ctx, b, BatchKind::Cached, false);
+    r.cached_tap_px = model.cached_tap_px;
+  }
+  const bool on = r.sprite_cache.enabled;
+  set_sprite_cache(r, false);  // entries made under the old rule go
+  r.sprite_cache.page_budget = cache_page_budget(r.sprite_cache.page_side, model.cache_bytes);
+  set_sprite_cache(r, on);
 }
 
 void set_sprite_cache(Renderer& r, bool on) {

@@ -52,6 +52,7 @@ struct LayerCost {
   float cost = 0;
   bool noise = false;
   bool stroke = false;
+  float curves = 0;  // curve entries over the horizontal bands
 };
 
 struct BitmapRect {
@@ -66,7 +67,45 @@ struct SpriteInfo {
   uint32_t compose = 0;
   float cost = 0;
   bool cacheable = false;
+  // What the cost models decide on; measured is false for bitmaps and for
+  // records whose layers or bounds are unusable.
+  bool measured = false;
+  bool stroke = false;  // a layer is stroked
+  bool font = false;    // a glyph ("font/...")
+  float detail = 0;     // local units a curve: sqrt(bounds area / curve entries)
 };
+
+// How one adapter weighs a Slug draw against a cached quad: which sprites
+// the cache takes, how much memory it may hold and how many curve visits a
+// frame's raster jobs may spend.
+//
+// A GPU runs a curve visit at about the cost of a texture fetch, so there
+// only sprites with many visits a pixel are worth a cache entry (the cache's
+// raster passes, memory and LRU churn cost more than they save otherwise):
+// the rule of parts_cost_model. A software rasteriser (device type Cpu)
+// pays many times a bilinear fetch for every visit and for the paint code
+// around it, so any filled vector sprite drawn from a cached picture is
+// cheaper after the first frames: cpu_cost_model follows the costs measured
+// there, held back only where the cached picture would differ.
+struct CostModel {
+  const char* name = "parts";
+  float min_cacheable_cost = 23.999999046325684f;  // mean curve visits a pixel
+  bool strokes = false;                            // sprites with stroked layers may be cached
+  bool fonts = false;                              // glyphs may be cached
+  // Sprites drawn with fewer pixels a curve than this keep Slug: their
+  // small features come out differently from a resampled picture.
+  float min_detail_px = 0;
+  // The cached draw's four taps sit this many pixels off the centre; 0 is
+  // the quarter pixel of the GPU rule.
+  float cached_tap_px = 0;
+  uint64_t cache_bytes = 64ull << 20;
+  double raster_budget = 2.4e7;  // curve visits a frame for raster jobs
+};
+// The rule for one sprite record, before the drawn scale is known.
+bool cacheable_under(const SpriteInfo& info, const CostModel& model);
+CostModel parts_cost_model();
+CostModel cpu_cost_model();
+CostModel cost_model_for(gpu::DeviceType type);
 
 struct DataTexture {
   gpu::Texture texture;
@@ -105,6 +144,8 @@ struct Renderer {
   gpu::RenderPipeline raster_pipeline;
   FadePipeline fade;
   SpriteCache sprite_cache;
+  CostModel cost_model;
+  float cached_tap_px = 0;  // what the Cached pipelines were built with
 
   std::vector<LayerCost> layer_costs;
   std::vector<SpriteInfo> sprites;
@@ -163,6 +204,10 @@ void write_rows(const gpu::Queue& queue, const gpu::Texture& texture, uint32_t f
                 std::span<const uint8_t> bytes);
 
 void set_sprite_cache(Renderer& r, bool on);
+// Re-marks the cacheable sprites and sets the cache budget; the cache is
+// emptied. create picks the model from the adapter the device came from
+// (see adapter_device_type).
+void set_cost_model(Renderer& r, const CostModel& model);
 // The cache's answer for one Slug sprite draw: an entry to draw from, or
 // none (draw with Slug); may push a raster job.
 std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const SpriteInfo& info, const Transform& t,
@@ -171,7 +216,8 @@ std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const Spr
 // Tables of the sprite and layer records (built once at construction).
 LayerCost layer_cost(const LayerRecord& layer, std::span<const uint8_t> band_image);
 std::vector<LayerCost> build_layer_costs(const ArtPack& pack);
-std::vector<SpriteInfo> build_sprite_table(const ArtPack& pack, std::span<const LayerCost> costs);
+std::vector<SpriteInfo> build_sprite_table(const ArtPack& pack, std::span<const LayerCost> costs,
+                                           const CostModel& model = parts_cost_model());
 std::vector<uint8_t> build_analytic_ok(const ArtPack& pack);
 void register_analytic_shape(Renderer& r, uint32_t sprite_id, Topology topology, std::span<const Vec2> points);
 bool has_analytic(const Renderer& r, uint32_t sprite_id);

@@ -24,6 +24,7 @@ LayerCost layer_cost(const LayerRecord& layer, std::span<const uint8_t> band_ima
   const float hmean = h ? static_cast<float>(hs) / static_cast<float>(h) : 0.0f;
   const float vmean = v ? static_cast<float>(vs) / static_cast<float>(v) : 0.0f;
   c.cost = hmean + vmean;
+  c.curves = static_cast<float>(hs);
   std::memcpy(c.bbox, layer.bbox, sizeof c.bbox);
   c.noise = (layer.kind_flags & FLAG_NOISE) != 0;
   c.stroke = (layer.kind_flags & FLAG_STROKE) != 0;
@@ -45,7 +46,42 @@ float extent_of(float lo, float hi) {
 }
 }  // namespace
 
-std::vector<SpriteInfo> build_sprite_table(const ArtPack& pack, std::span<const LayerCost> costs) {
+CostModel parts_cost_model() { return CostModel{}; }
+
+CostModel cpu_cost_model() {
+  // Measured on Mesa llvmpipe (qn-render --bench-table): a Slug sprite costs
+  // several times its cached quad even at one curve visit a pixel, because
+  // the rasteriser runs the whole paint and band walk for every pixel of the
+  // quad, while a cached quad is four bilinear fetches; so every filled
+  // vector sprite is cached whatever its cost. What holds the cache back is
+  // the picture. Strokes are a pixel wide at any scale and would thin out in
+  // a page drawn at twice the scale; glyphs, and sprites whose curves come
+  // closer than four pixels apart on screen (menu text on a panel, tiny
+  // parts), differ from their Slug drawing past the renderer tests'
+  // tolerance. Those keep Slug. Taps at 0.3 pixel bring the cached edges
+  // closest to Slug's. The raster budget fills a battle's cache within a few
+  // frames; memory is cheap beside the rasteriser's time.
+  CostModel m;
+  m.name = "cpu";
+  m.min_cacheable_cost = 0;
+  m.min_detail_px = 4;
+  m.cached_tap_px = 0.3f;
+  m.cache_bytes = 128ull << 20;
+  m.raster_budget = 6e7;
+  return m;
+}
+
+bool cacheable_under(const SpriteInfo& info, const CostModel& model) {
+  return info.measured && (model.strokes || !info.stroke) && info.cost >= model.min_cacheable_cost &&
+         (model.fonts || !info.font);
+}
+
+CostModel cost_model_for(gpu::DeviceType type) {
+  return type == gpu::DeviceType::Cpu ? cpu_cost_model() : parts_cost_model();
+}
+
+std::vector<SpriteInfo> build_sprite_table(const ArtPack& pack, std::span<const LayerCost> costs,
+                                           const CostModel& model) {
   std::vector<SpriteInfo> out;
   out.reserve(pack.sprite_count);
   for (uint32_t id = 0; id < pack.sprite_count; ++id) {
@@ -63,18 +99,22 @@ std::vector<SpriteInfo> build_sprite_table(const ArtPack& pack, std::span<const 
       out.push_back(info);
       continue;
     }
-    double sum = 0;
+    double sum = 0, curves = 0;
     bool stroke = false;
     for (uint64_t i = s.first_layer; i < end; ++i) {
       const LayerCost& l = costs[i];
       const float la = extent_of(l.bbox[0], l.bbox[2]) * extent_of(l.bbox[1], l.bbox[3]);
       sum += static_cast<double>(l.cost) * static_cast<double>(la);
       stroke = stroke || l.stroke;
+      curves += l.curves;
     }
     info.cost = static_cast<float>(sum / static_cast<double>(area));
+    info.detail = static_cast<float>(std::sqrt(static_cast<double>(area) / std::max(curves, 1.0)));
     const std::string_view name = sprite_name(pack, s);
-    const bool font = name.size() >= 5 && name.substr(0, 5) == "font/";
-    info.cacheable = !stroke && !is_bitmap && static_cast<double>(info.cost) >= 23.999999046325684 && !font;
+    info.font = name.size() >= 5 && name.substr(0, 5) == "font/";
+    info.stroke = stroke;
+    info.measured = !is_bitmap;
+    info.cacheable = cacheable_under(info, model);
     out.push_back(info);
   }
   return out;

@@ -8,6 +8,9 @@
 #ifndef count_visits
 #define count_visits 0
 #endif
+#ifndef cached_tap_px
+#define cached_tap_px 0
+#endif
 
 const uint CURVE_W = 4096u;
 const uint BAND_W = 4096u;
@@ -389,6 +392,12 @@ void vs_cached() {
 void fs_cached() {
   vec2 dx = dFdx(v_uv) / 4.0;
   vec2 dy = dFdy(v_uv) / 4.0;
+  if (cached_tap_px > 0.0) {
+    // A software rasteriser caches sprites the GPU rule would not; taps a
+    // little further out bring their edges closest to the Slug drawing.
+    dx = dFdx(v_uv) * float(cached_tap_px);
+    dy = dFdy(v_uv) * float(cached_tap_px);
+  }
   vec4 c = (textureLod(atlas_tex, v_uv + dx + dy, 0.0) + textureLod(atlas_tex, v_uv + dx - dy, 0.0) +
             textureLod(atlas_tex, v_uv - dx + dy, 0.0) + textureLod(atlas_tex, v_uv - dx - dy, 0.0)) *
            0.25;

@@ -101,6 +101,70 @@ TEST(BuiltinPack, CachedSpritesMatchSlugSprites) {
   EXPECT_LE(d.over, got.size() / 2000);
 }
 
+// The software rasteriser's rule caches far more than the GPU rule; the
+// pictures still agree within the cache tolerance above: the contact sheet
+// and a battle-like canvas of rotated, scaled sprites at 640x480, where
+// sprites are smallest.
+TEST(BuiltinPack, CpuRuleCachedPicturesMatchSlugPictures) {
+  QN_REQUIRE_GPU(g);
+  auto parsed = parse_art_pack(builtin_art_blob());
+  ASSERT_TRUE(parsed.ok());
+  const ArtPack& pack = parsed.value();
+  Canvas scattered = canvas_of(640, 480, 0xFF000000);
+  uint32_t seed = 7;
+  auto rnd = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFF;
+  };
+  for (int i = 0; i < 200; ++i) {
+    const uint32_t id = rnd() % pack.sprite_count;
+    if (pack.sprites[id].flags & SPRITE_FLAG_BITMAP) continue;
+    scattered.push_sprite(id, place(static_cast<float>(rnd() % 640), static_cast<float>(rnd() % 480),
+                                    0.75f + static_cast<float>(rnd() % 100) / 200.0f, static_cast<float>(rnd() % 360)),
+                          0xFFFFFFFF, i % 4 == 0 ? BlendMode::Additive : BlendMode::Normal);
+  }
+  struct Case {
+    const char* name;
+    Canvas canvas;
+    uint32_t w, h;
+  } cases[] = {{"sheet", builtin_contact_sheet(pack, 1280, 720), 1280, 720}, {"scattered", scattered, 640, 480}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renderer slug = Renderer::create(g.device, g.queue, gpu::TextureFormat::Rgba8Unorm, pack);
+    set_sprite_cache(slug, false);
+    const auto want = read_back_frame(slug, c.canvas, c.w, c.h);
+    uint32_t hits[2] = {0, 0};
+    for (int model = 0; model < 2; ++model) {
+      Renderer cached = Renderer::create(g.device, g.queue, gpu::TextureFormat::Rgba8Unorm, pack);
+      set_cost_model(cached, model == 0 ? parts_cost_model() : cpu_cost_model());
+      std::vector<uint8_t> got;
+      int frames = 0;
+      do {
+        got = read_back_frame(cached, c.canvas, c.w, c.h);
+      } while ((cached.stats.deferred > 0 || cached.stats.rasterized > 0) && ++frames < 64);
+      hits[model] = cached.stats.hits;
+      double sum = 0;
+      size_t past12 = 0;
+      for (size_t i = 0; i < got.size(); ++i) {
+        const int e = std::abs(int(got[i]) - int(want[i]));
+        sum += e;
+        past12 += e > 12;
+      }
+      const Diff d = compare(got, want, c.w, 48);
+      std::printf("%s, %s rule: %u hits, mean difference %.3f, %.4f past 12, max %d at %u,%u\n", c.name,
+                  model == 0 ? "gpu" : "cpu", hits[model], sum / got.size(), double(past12) / got.size(), d.max,
+                  d.at_x, d.at_y);
+      if (model == 0) continue;
+      dump_png(std::string("cpu_rule_") + c.name, c.w, c.h, got);
+      dump_png(std::string("cpu_rule_slug_") + c.name, c.w, c.h, want);
+      EXPECT_LE(sum / got.size(), 0.5);
+      EXPECT_LE(d.over, got.size() / 2000);
+      EXPECT_LE(past12, got.size() * 3 / 1000);
+    }
+    EXPECT_GT(hits[1], 2 * hits[0]);
+  }
+}
+
 TEST(BuiltinPack, LinesFillsGradientsAndNoiseAt1280x720) {
   QN_REQUIRE_GPU(g);
   Renderer r = make_test_renderer();

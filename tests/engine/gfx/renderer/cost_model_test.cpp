@@ -1,0 +1,119 @@
+// The cost model per adapter: the GPU rule everywhere but on a software
+// rasteriser, where the cache takes what the GPU rule leaves to Slug.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/engine/gfx/renderer/render_fixture.h"
+
+namespace qn {
+namespace {
+
+using namespace test;
+
+TEST(CostModel, OnlyACpuAdapterLeavesTheGpuRule) {
+  struct Case {
+    gpu::DeviceType type;
+    const char* model;
+  } cases[] = {{gpu::DeviceType::Cpu, "cpu"},
+               {gpu::DeviceType::DiscreteGpu, "parts"},
+               {gpu::DeviceType::IntegratedGpu, "parts"},
+               {gpu::DeviceType::VirtualGpu, "parts"},
+               {gpu::DeviceType::Other, "parts"}};
+  for (const Case& c : cases) EXPECT_STREQ(cost_model_for(c.type).name, c.model) << gpu::device_type_name(c.type);
+  const CostModel parts = parts_cost_model();
+  EXPECT_EQ(parts.min_cacheable_cost, 23.999999046325684f);
+  EXPECT_FALSE(parts.strokes);
+  EXPECT_FALSE(parts.fonts);
+  EXPECT_EQ(parts.min_detail_px, 0.0f);
+  EXPECT_EQ(parts.cached_tap_px, 0.0f);
+  EXPECT_EQ(parts.cache_bytes, 64ull << 20);
+  EXPECT_EQ(parts.raster_budget, 2.4e7);
+}
+
+// One layer whose band headers count n curves each way (cost 2n), stroked
+// or filled, under a name.
+std::vector<SpriteInfo> table_of(const char* name, uint32_t n, bool stroke, const CostModel& model) {
+  std::vector<BandTexel> bands = {{n, 2}, {n, 2}};
+  LayerRecord l;
+  l.bbox[2] = l.bbox[3] = 10;
+  l.hbands = l.vbands = 1;
+  if (stroke) l.kind_flags = FLAG_STROKE;
+  NamedSprite s;
+  s.name = name;
+  s.record.layer_count = 1;
+  s.record.bounds[2] = s.record.bounds[3] = 10;
+  const std::vector<LayerRecord> layers = {l};
+  const std::vector<NamedSprite> sprites = {s};
+  const auto blob = build_art_pack({}, bands, layers, {}, {}, sprites);
+  static std::vector<uint8_t> aligned;  // the parsed pack points into it
+  aligned.assign(blob.size() + 16, 0);
+  uint8_t* at = aligned.data() + (16 - reinterpret_cast<uintptr_t>(aligned.data()) % 16) % 16;
+  std::memcpy(at, blob.data(), blob.size());
+  auto parsed = parse_art_pack({at, blob.size()});
+  EXPECT_TRUE(parsed.ok());
+  if (!parsed.ok()) return {};
+  return build_sprite_table(parsed.value(), build_layer_costs(parsed.value()), model);
+}
+
+TEST(CostModel, CpuCachesCheapFillsButNotStrokesOrGlyphs) {
+  struct Case {
+    const char* name;
+    uint32_t n;
+    bool stroke;
+    bool parts, cpu;
+  } cases[] = {
+      {"boss/core", 12, false, true, true},   // costly: both
+      {"boss/plate", 6, false, false, true},  // a cheap fill
+      {"shot/laser", 1, true, false, false},  // a stroke: its width is in pixels
+      {"font/title/001", 12, false, false, false},
+      {"font/text/001", 1, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const auto parts = table_of(c.name, c.n, c.stroke, parts_cost_model());
+    const auto cpu = table_of(c.name, c.n, c.stroke, cpu_cost_model());
+    ASSERT_EQ(parts.size(), 1u);
+    ASSERT_EQ(cpu.size(), 1u);
+    EXPECT_EQ(parts[0].cacheable, c.parts) << c.name;
+    EXPECT_EQ(cpu[0].cacheable, c.cpu) << c.name;
+  }
+}
+
+// What a frame does with a cheap square under each model: the GPU rule
+// draws it with Slug; the CPU rule draws it from the cache once its entry
+// is whole, unless it is drawn so small that its curves crowd together.
+TEST(CostModel, FramesFollowTheModelSetOnTheRenderer) {
+  QN_REQUIRE_GPU(g);
+  Renderer r = make_test_renderer();
+  ASSERT_STREQ(r.cost_model.name, "parts");  // a device made without bring-up
+  const TestPack& p = test_pack();
+  const uint32_t square = p.id("square");
+  ASSERT_LT(r.sprites[square].cost, 24.0f);
+  auto hits_after_settling = [&](float scale) {
+    Canvas c = canvas_of(160, 120);
+    c.push_sprite(square, place(20, 20, scale), 0xFFFFFFFF, BlendMode::Normal);
+    for (int i = 0; i < 8; ++i) render_offscreen(r, c, 160, 120);
+    return r.stats.hits;
+  };
+  EXPECT_EQ(hits_after_settling(4), 0u);
+  set_cost_model(r, cpu_cost_model());
+  EXPECT_STREQ(r.cost_model.name, "cpu");
+  EXPECT_TRUE(r.sprites[square].cacheable);
+  EXPECT_FALSE(r.sprites[p.id("bitmap")].cacheable);
+  EXPECT_EQ(r.sprite_cache.page_budget, cache_page_budget(r.sprite_cache.page_side, 128ull << 20));
+  EXPECT_EQ(r.cached_tap_px, 0.3f);
+  EXPECT_EQ(hits_after_settling(4), 1u);
+  // Drawn with fewer than 4 pixels a curve it keeps Slug.
+  const float detail = r.sprites[square].detail;
+  ASSERT_GT(detail, 0.0f);
+  EXPECT_EQ(hits_after_settling(3.5f / detail), 0u);
+  EXPECT_EQ(hits_after_settling(4.5f / detail), 1u);
+  set_cost_model(r, parts_cost_model());
+  EXPECT_FALSE(r.sprites[square].cacheable);
+  EXPECT_EQ(r.sprite_cache.entry_count(), 0u);  // the old rule's entries went
+  EXPECT_EQ(r.cached_tap_px, 0.0f);
+  EXPECT_EQ(hits_after_settling(4), 0u);
+}
+
+}  // namespace
+}  // namespace qn
