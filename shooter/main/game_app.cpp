@@ -38,6 +38,8 @@ bool GameApp::update(const InputState& input) {
   if ((s.flags & kFlagBackground) == 0) {
     prepare_game_input(s);
     read_step_input(s, input);
+  } else {
+    release_step_input(s);
   }
   const bool finger_down = !input.snapshot.fingers.empty();
   if (finger_down && !finger_was_down && s.guide_mode == kPausedGuide) s.flags |= kFlagUnpauseRequest;
