@@ -1,14 +1,11 @@
 #include "shooter/main/audio_feed.h"
 
-#include <algorithm>
-
 namespace qn {
 
 AudioMix game_audio_mix(const AudioEngine& engine) {
-  return [handle = engine](std::span<float> out) {
-    (void)handle;
-    std::fill(out.begin(), out.end(), 0.0f);
-  };
+  // A copy of the handle shares the game's mixer and keeps it alive as long
+  // as the device runs; mix takes the mixer's lock.
+  return [handle = engine](std::span<float> out) mutable { handle.mix(out); };
 }
 
 }  // namespace qn

@@ -1,13 +1,12 @@
 #pragma once
-// What the audio device pulls: the game's mixer through a second handle.
+// What the audio device pulls: the game's mixer through a second handle,
+// which keeps the mixer alive as long as the device runs.
 #include "engine/audio/audio_engine.h"
 #include "engine/platform/sdl/platform.h"
 
 namespace qn {
 
-// STAND-IN until the mixer mixes: today's AudioEngine keeps what was asked
-// of it but makes no samples, so the device pulls silence through a second
-// handle of it (which keeps the mixer alive as long as the device runs).
+// Runs on the audio thread; the mix takes the mixer's own lock.
 AudioMix game_audio_mix(const AudioEngine& engine);
 
 }  // namespace qn

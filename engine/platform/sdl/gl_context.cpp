@@ -29,6 +29,22 @@ Result<GlContext> make_gl_context(Platform& platform) {
 
 void swap_window(Platform& platform) { SDL_GL_SwapWindow(platform.state_->window); }
 
-bool set_swap_interval(Platform&, int interval) { return sdl::ok(SDL_GL_SetSwapInterval(interval)); }
+bool set_swap_interval(Platform&, int interval) {
+  if (!SDL_GL_GetCurrentContext()) return false;
+  if (sdl::ok(SDL_GL_SetSwapInterval(interval))) return true;
+  // Some GLX servers (Xvfb's) cannot change the interval at all; asking for
+  // the one already in effect is still granted.
+  return SDL_GL_GetSwapInterval() == interval;
+}
+
+std::vector<int> supported_swap_intervals(Platform& platform) {
+  std::vector<int> out;
+  if (!SDL_GL_GetCurrentContext()) return out;
+  const int before = SDL_GL_GetSwapInterval();
+  for (int interval : {1, 0})
+    if (set_swap_interval(platform, interval)) out.push_back(interval);
+  SDL_GL_SetSwapInterval(before);
+  return out;
+}
 
 }  // namespace qn

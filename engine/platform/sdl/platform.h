@@ -161,7 +161,12 @@ Result<GlContext> make_gl_context(Platform& platform);
 // Shows the back buffer.
 void swap_window(Platform& platform);
 // 1 waits for vertical sync (Fifo), 0 does not (Immediate). False when the
-// driver refuses.
+// driver refuses and another interval stays in effect (Xvfb's GLX cannot
+// change it: there 0 is granted, 1 refused).
 bool set_swap_interval(Platform& platform, int interval);
+// The intervals of {1, 0} that the current context grants, found by trying
+// them (the interval in effect is restored): {1, 0} on most drivers, {0}
+// under Xvfb, {} without a context. For the surface's present modes.
+std::vector<int> supported_swap_intervals(Platform& platform);
 
 }  // namespace qn

@@ -1,5 +1,6 @@
 #pragma once
 // Small drawing helpers shared by the HUD's parts.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,8 @@
 #include "shooter/game/hud/hud_task.h"
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <system_error>
 
 #include "engine/time/utc_offset.h"

@@ -106,14 +106,4 @@ TextSize measure_text(const Font& font, std::string_view text) {
   return {widest, height};
 }
 
-std::string plain_text(std::string_view text) {
-  std::string out(text);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const bool next = i + 1 < text.size() && text[i + 1] == '@';
-    const bool prev = i > 0 && text[i - 1] == '@';
-    if (text[i] == '@' && (next || prev)) out[i] = '?';
-  }
-  return out;
-}
-
 }  // namespace qn

@@ -4,7 +4,6 @@
 // the default colour back. Drawing only appends sprite items to a canvas.
 #include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "engine/gfx/canvas/canvas.h"
@@ -35,9 +34,5 @@ struct TextSize {
 // The widest line and the height that draw_text would cover (no maximum);
 // (0, 0) when no line has any width.
 TextSize measure_text(const Font& font, std::string_view text);
-
-// A text from outside (a name in a score file) made safe to put into markup:
-// every "@" next to another "@" becomes "?", so it never starts a colour code.
-std::string plain_text(std::string_view text);
 
 }  // namespace qn

@@ -56,6 +56,32 @@ TEST(ToSjis, TableMatchesCp932) {
   }
 }
 
+// Over the whole Basic Multilingual Plane: where our table has a code it is
+// CP932's, and everything else is one question mark.
+TEST(ToSjis, WholePlaneIsCp932OrAQuestionMark) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  int in_table = 0;
+  for (std::uint32_t cp = 1; cp <= 0xFFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const std::string in = utf8(cp);
+    const std::string ours = to_sjis(in);
+    if (sjis_code(cp) == 0) {
+      ASSERT_EQ(ours, "?") << cp;
+      continue;
+    }
+    ++in_table;
+    char out[8];
+    char* src = const_cast<char*>(in.data());
+    std::size_t src_left = in.size(), dst_left = sizeof out;
+    char* dst = out;
+    ASSERT_NE(iconv(cd, &src, &src_left, &dst, &dst_left), static_cast<std::size_t>(-1)) << cp;
+    ASSERT_EQ(ours, std::string(out, sizeof out - dst_left)) << cp;
+  }
+  iconv_close(cd);
+  EXPECT_EQ(in_table, 127 + 86 + 6);
+}
+
 TEST(ToSjis, KatakanaRowSkips837F) {
   EXPECT_EQ(to_sjis("ァ"), "\x83\x40");
   EXPECT_EQ(to_sjis("ミ"), "\x83\x7E");

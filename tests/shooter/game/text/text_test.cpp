@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "shooter/game/score_table/score_table.h"
 #include "shooter/game/text/fonts.h"
 #include "vector_art/lib/art_pack.h"
 
@@ -180,15 +181,18 @@ TEST(MeasureText, AgreesWithDrawing) {
   }
 }
 
-TEST(PlainText, ColourCodesInANameAreShownNotObeyed) {
-  EXPECT_EQ(plain_text("ABC"), "ABC");
-  EXPECT_EQ(plain_text("@A@"), "@A@");
-  EXPECT_EQ(plain_text("@@2"), "??2");
-  EXPECT_EQ(plain_text("A@@@"), "A???");
+// A name read from a score file is text, never markup: the score screen's
+// text draws a name "@@2" in the row's colour, as question marks.
+TEST(DrawText, NamesFromScoreFilesAreNotMarkup) {
   const Fonts f = full_fonts();
-  const auto d = draw(f.text(), " " + plain_text("@@2") + " 0001");
-  ASSERT_EQ(d.size(), 7u);
+  ScoreTable table = empty_score_table();
+  default_scores(table);
+  table.entries[2].name = {'@', '@', '2', 0};
+  table.entries[3].name = {'A', '@', '@', 0};
+  const ScoreScreenText t = score_screen_text(table, false);
+  const auto d = draw(f.text(), t.text);
   for (const Drawn& g : d) EXPECT_EQ(g.color, 0xFF123456u);
+  EXPECT_EQ(t.visible_length, t.text.size());
 }
 
 }  // namespace
