@@ -46,17 +46,21 @@ out.append('</svg>')
 print('\n'.join(out))
 PY
 sources=$(grep -c '<g transform="matrix' "$work/sheet.svg")
-python3 - "$work/sheet.svg" "$w" "$h" "$runs" <<'PY'
+printf '<svg xmlns="http://www.w3.org/2000/svg" width="%s" height="%s"><rect width="%s" height="%s" fill="#14242c"/></svg>\n' \
+  "$w" "$h" "$w" "$h" > "$work/empty.svg"
+python3 - "$work" "$w" "$h" "$runs" <<'PY'
 import statistics, subprocess, sys, time
-svg, w, h, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
-out = svg + '.png'
-times = []
-for _ in range(runs):
-    t0 = time.perf_counter()
-    subprocess.run(['rsvg-convert', '-w', w, '-h', h, '-o', out, svg], check=True)
-    times.append((time.perf_counter() - t0) * 1000)
-print('rsvg-convert %sx%s: median %.1f ms a sheet over %d runs (process, parse, draw, PNG)' %
-      (w, h, statistics.median(times), runs))
+work, w, h, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+def median_ms(svg):
+    times = []
+    for _ in range(runs):
+        t0 = time.perf_counter()
+        subprocess.run(['rsvg-convert', '-w', w, '-h', h, '-o', svg + '.png', svg], check=True)
+        times.append((time.perf_counter() - t0) * 1000)
+    return statistics.median(times)
+sheet, empty = median_ms(work + '/sheet.svg'), median_ms(work + '/empty.svg')
+print('rsvg-convert %sx%s: median %.1f ms a sheet, %.1f ms an empty one (process, PNG), so %.1f ms drawing; %d runs' %
+      (w, h, sheet, empty, sheet - empty, runs))
 PY
 echo "($sources SVG sources drawn by rsvg-convert)"
 "$build/tools/qn-render" --contact-sheet --size "$size" --bench 2 --cache on | tail -1
