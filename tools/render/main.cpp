@@ -291,9 +291,13 @@ int bench_table(const Art& art, const BattleCanvasOptions& battle, double second
         set_sprite_cache(r, false);
         set_sprite_cache(r, on);
         if (on) {
-          render_offscreen(r, canvas, W, H);  // pipelines and dynamic shapes, cache empty
-          set_sprite_cache(r, false);
-          set_sprite_cache(r, true);
+          // Pipelines, dynamic shapes and the cache's pages are made once;
+          // then the entries go (the pages stay, as in a running game).
+          for (int i = 0; i < 240; ++i) {
+            render_offscreen(r, canvas, W, H);
+            if (r.stats.rasterized == 0 && r.stats.deferred == 0) break;
+          }
+          r.sprite_cache.clear();
           for (fill_frames = 0; fill_frames < 240; ++fill_frames) {
             const auto t0 = Clock::now();
             render_offscreen(r, canvas, W, H);
