@@ -52,9 +52,9 @@ std::string size_text(std::uint32_t w, std::uint32_t h) { return std::to_string(
 
 void set_display_size(GameSettings& g, PixelSize size) {
   if (g.display.mode == DisplayMode::Fullscreen) {
-    g.display.fullscreen_size = std::pair{size.width, size.height};
+    g.display.fullscreen_size = size;
   } else {
-    set_window_size(g.display, size.width, size.height);
+    set_window_size(g.display, size.first, size.second);
   }
 }
 
@@ -233,7 +233,7 @@ std::pair<std::uint32_t, std::uint32_t> current_display_size(const GameState& s,
   const DisplaySettings& d = s.settings.display;
   if (d.mode == DisplayMode::Fullscreen) {
     if (d.fullscreen_size) return *d.fullscreen_size;
-    if (f.desktop) return {f.desktop->width, f.desktop->height};
+    if (f.desktop) return {f.desktop->first, f.desktop->second};
   }
   return {d.width, d.height};
 }
@@ -245,7 +245,7 @@ void rebuild_size_lists(OptionModel& m, std::uint32_t w, std::uint32_t h, std::s
   for (const Aspect& x : distinct_aspects(list)) m.aspects.push_back(OptionSize{x.w, x.h});
   const Aspect a = aspect_ratio(w, h);
   m.sizes.clear();
-  for (const PixelSize& x : sizes_with_aspect(list, a)) m.sizes.push_back(OptionSize{x.width, x.height});
+  for (const PixelSize& x : sizes_with_aspect(list, a)) m.sizes.push_back(OptionSize{x.first, x.second});
   const auto ai = std::find(m.aspects.begin(), m.aspects.end(), OptionSize{a.w, a.h});
   m.values[r::kAspect] = ai == m.aspects.end() ? 0 : static_cast<std::int16_t>(ai - m.aspects.begin());
   const auto si = std::find(m.sizes.begin(), m.sizes.end(), OptionSize{w, h});
@@ -304,7 +304,7 @@ void apply_option_row(GameState& s, std::size_t row, std::int16_t value, const D
       std::optional<PixelSize> best;
       double best_d = 0;
       for (const PixelSize& c : cands) {
-        const double d = std::fabs(std::log(static_cast<double>(c.width) * c.height / area));
+        const double d = std::fabs(std::log(static_cast<double>(c.first) * c.second / area));
         if (!best || d < best_d) {
           best = c;
           best_d = d;
@@ -312,7 +312,7 @@ void apply_option_row(GameState& s, std::size_t row, std::int16_t value, const D
       }
       if (!best) break;
       set_display_size(g, *best);
-      rebuild_size_lists(m, best->width, best->height, f.fullscreen);
+      rebuild_size_lists(m, best->first, best->second, f.fullscreen);
       g.display_changed = true;
       break;
     }
@@ -413,7 +413,7 @@ void value_row_text(OptionTexts& texts, GameState& s, std::size_t row, const Dis
     case r::kWindowMode: t = pick(kWindowModes, v); break;
     case r::kAspect:
       if (borderless) {
-        t = f.desktop ? aspect_text(aspect_ratio(f.desktop->width, f.desktop->height)) : "DISPLAY";
+        t = f.desktop ? aspect_text(aspect_ratio(f.desktop->first, f.desktop->second)) : "DISPLAY";
       } else if (v >= 0 && static_cast<std::size_t>(v) < m.aspects.size()) {
         const OptionSize& x = m.aspects[static_cast<std::size_t>(v)];
         t = aspect_text(Aspect{x.w, x.h});
@@ -424,7 +424,7 @@ void value_row_text(OptionTexts& texts, GameState& s, std::size_t row, const Dis
       break;
     case r::kResolution:
       if (borderless) {
-        t = f.desktop ? size_text(f.desktop->width, f.desktop->height) : "DISPLAY";
+        t = f.desktop ? size_text(f.desktop->first, f.desktop->second) : "DISPLAY";
       } else if (v >= 0 && static_cast<std::size_t>(v) < m.sizes.size()) {
         t = size_text(m.sizes[static_cast<std::size_t>(v)].w, m.sizes[static_cast<std::size_t>(v)].h);
       } else {
