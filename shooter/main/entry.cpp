@@ -9,6 +9,8 @@
 
 #include "engine/core/log.h"
 #include "qn_download_page.h"
+#include "engine/platform/sdl/platform.h"
+#include "shooter/art/art.h"
 #include "shooter/data_import/search.h"
 #include "shooter/main/headless.h"
 #include "shooter/main/windowed.h"
@@ -90,6 +92,14 @@ std::vector<fs::path> import_search_folders(const fs::path& home) {
   std::error_code ec;
   const fs::path cwd = fs::current_path(ec);
   return data_folders_with_home(home, data_search_dirs(), ec ? fs::path(".") : cwd);
+}
+
+std::unique_ptr<ImportApp> make_import_screen(const Art& art, const LaunchOptions& options) {
+  // Only --caps android, mobile or ios clear all three flags.
+  const bool touch = options.caps && !(*options.caps)[0] && !(*options.caps)[1] && !(*options.caps)[2];
+  return new_import_screen(art, options.home_dir / "data.bin", import_search_folders(options.home_dir), touch,
+                           DownloadPage{std::string(download_page()), std::string(download_domain())},
+                           ImportServices{[](std::string_view url) { return open_url(url); }, [] { return file_dialog_open(); }});
 }
 
 std::optional<DataSource> search_for_data(const fs::path& home) {

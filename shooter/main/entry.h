@@ -2,12 +2,14 @@
 // The program's entry: environment and command line, the data search, and
 // the choice of the run road. main() only hands over to run_program.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "shooter/import_screen/import_screen.h"
 #include "shooter/main/launch_options.h"
 
 namespace qn {
@@ -38,6 +40,11 @@ void classify_given_data(DataSource& data);
 std::vector<std::filesystem::path> data_folders_with_home(const std::filesystem::path& home,
                                                           std::vector<std::filesystem::path> listed,
                                                           const std::filesystem::path& cwd);
+
+// The data-missing screen over the art, installing into the home folder's
+// data.bin and searching import_search_folders; the platform's URL opener
+// and dialog state serve it.
+std::unique_ptr<ImportApp> make_import_screen(const Art& art, const LaunchOptions& options);
 
 // The folders the data search and the data-missing screen look in.
 std::vector<std::filesystem::path> import_search_folders(const std::filesystem::path& home);

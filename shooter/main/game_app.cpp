@@ -13,7 +13,8 @@
 #include "shooter/game/enm/battle/battle_scene.h"
 #include "shooter/game/fn_title/title_scene.h"
 #include "shooter/game/hashlog/hash_log.h"
-#include "shooter/game/input/menu_input.h"
+#include "shooter/game/input/overlay/overlay.h"
+#include "shooter/game/input/step/step_input.h"
 #include "shooter/game/profile/load_profile.h"
 #include "shooter/game/profile/replay.h"
 #include "shooter/game/settings/game_settings.h"
@@ -26,18 +27,6 @@ namespace {
 constexpr std::uint8_t kPausedGuide = 3;  // guide_screen of the paused battle
 }
 
-std::uint16_t keys_of_input(const GameState& state, const InputState& input) {
-  const auto down = [&](std::uint8_t k) { return k < kGameKeyCount && input.snapshot.keys[k] != 0; };
-  std::uint16_t word = static_cast<std::uint16_t>(input.held & 0xFFFFu);
-  for (std::uint8_t d = 0; d < 4; ++d) {
-    if (down(d)) word = static_cast<std::uint16_t>(word | (1u << d));
-  }
-  for (int n = 0; n < 8; ++n) {
-    if (down(state.key_table[static_cast<std::size_t>(n)])) word = static_cast<std::uint16_t>(word | key::button(n));
-  }
-  return word;
-}
-
 GameApp::~GameApp() {
   // The state goes first, then the scene.
   state.reset();
@@ -47,20 +36,17 @@ GameApp::~GameApp() {
 bool GameApp::update(const InputState& input) {
   GameState& s = *state;
   if ((s.flags & kFlagBackground) == 0) {
-    const std::uint16_t word = keys_of_input(s, input);
-    s.key_edges = static_cast<std::uint16_t>(word & ~s.prev_keys);
-    s.keys = word;
-    s.prev_keys = word;
-    s.quit_pressed = (input.held & action::kQuit) != 0 ? 1 : 0;
-    s.reset_pressed = (input.held & action::kReset) != 0 ? 1 : 0;
-    update_menu_input(s.menu_input, input);
-    s.menu_input.guide_device = s.settings.guide_device ? static_cast<std::uint8_t>(*s.settings.guide_device) : 255;
+    prepare_game_input(s);
+    read_step_input(s, input);
+  } else {
+    release_step_input(s);
   }
   const bool finger_down = !input.snapshot.fingers.empty();
   if (finger_down && !finger_was_down && s.guide_mode == kPausedGuide) s.flags |= kFlagUnpauseRequest;
   finger_was_down = finger_down;
-  // The guide and overlay texts are rebuilt here once they exist.
-  return run_frame(slot, s);
+  const bool drew = run_frame(slot, s);
+  if (drew) draw_overlay(s);
+  return drew;
 }
 
 void GameApp::request_quit() { request_no_scene(*state); }

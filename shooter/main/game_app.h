@@ -21,10 +21,6 @@
 
 namespace qn {
 
-// The button word of one step's input: directions from game keys 0-3, the
-// eight buttons through the state's key table, and the held action bits.
-std::uint16_t keys_of_input(const GameState& state, const InputState& input);
-
 // The button word a command-line script holds in one step: directions from
 // script keys 0-3, the eight buttons through the state's key table.
 std::uint16_t script_word(const GameState& state, std::span<const ScriptEntry> script, std::uint32_t step);

@@ -16,7 +16,6 @@
 #include "engine/time/clock.h"
 #include "shooter/art/art.h"
 #include "shooter/game/settings/input_settings_load.h"
-#include "shooter/main/data_missing_standin.h"
 #include "shooter/main/entry.h"
 #include "shooter/main/perf_report.h"
 #include "shooter/main/run_loop.h"
@@ -134,12 +133,10 @@ int run_headless_picture(const LaunchOptions& options) {
   if (!g.ok()) return fatal(g.error());
   Renderer r = Renderer::create(g->device, g->queue, gpu::TextureFormat::Rgba8Unorm, art.pack);
   InputMapper mapper = input_mapper_new(default_input_settings());
-  const bool touch = options.caps && !(*options.caps)[0] && !(*options.caps)[1] && !(*options.caps)[2];
-  log_lifecycle("data-missing screen: the stand-in's picture");
-  DataMissingStandIn screen(art, options.home_dir / "data.bin", import_search_folders(options.home_dir), touch);
+  std::unique_ptr<ImportApp> screen = make_import_screen(art, options);
   FrameSnapshots snapshots;
-  run_headless(screen, mapper, options.frames, options.script, snapshots);
-  r.time = screen.time();
+  run_headless(*screen, mapper, options.frames, options.script, snapshots);
+  r.time = screen->time();
   const Canvas& canvas = compose_frame(snapshots, 1.0f, fit_view(snapshots.current.size, W, H), false);
   const std::vector<std::uint8_t> pixels = read_back_frame(r, canvas, W, H);
   const std::string path = options.screenshot->string();

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/image/png.h"
 #include "engine/time/frame_clock.h"
+#include "shooter/import_screen/import_screen.h"
 
 namespace qn {
 
@@ -98,7 +99,9 @@ Status run_loop(App& app, LoopWindow& w, LoopDisplay& d, DisplaySettings& settin
   FrameSnapshots snapshots;
   std::optional<Instant> previous_end;
   float smoothed_ms = 0;
-  Instant last_title = clock.now();
+  const Instant started = clock.now();
+  Instant last_title = started;
+  std::uint64_t steps_run = 0, frames_drawn = 0;
 
   d.set_render_scale(settings.render_scale);
   log_lifecycle("loop started");
@@ -125,6 +128,7 @@ Status run_loop(App& app, LoopWindow& w, LoopDisplay& d, DisplaySettings& settin
       const Viewport view = fit_view(snapshots.current.size, size.first, size.second);
       const InputState input = app.wants_input() ? map_input(mapper, w.read_input(), logical_view(view)) : InputState{};
       take_snapshot(snapshots, app.update(input), app.canvas());
+      ++steps_run;
       if (!app.running()) break;
     }
 
@@ -132,6 +136,7 @@ Status run_loop(App& app, LoopWindow& w, LoopDisplay& d, DisplaySettings& settin
     const Viewport view = fit_view(snapshots.current.size, size.first, size.second);
     const Canvas& output = compose_frame(snapshots, step_fraction(frame_clock), view, app.draws_border());
     d.present(output);
+    ++frames_drawn;
     if (auto error = d.take_gpu_error()) return make_error("GPU error: " + *error);
 
     if (capture) {
@@ -156,6 +161,11 @@ Status run_loop(App& app, LoopWindow& w, LoopDisplay& d, DisplaySettings& settin
     wait_frame(pacer, clock, fixed_rate(settings.fps_cap));
     previous_end = now;
   }
+  char summary[128];
+  std::snprintf(summary, sizeof summary, "loop ran %llu steps in %llu frames over %.2f s",
+                static_cast<unsigned long long>(steps_run), static_cast<unsigned long long>(frames_drawn),
+                static_cast<double>(clock.now().ns - started.ns) / 1e9);
+  log_lifecycle(summary);
   log_lifecycle("loop ended");
   return {};
 }

@@ -71,9 +71,6 @@ struct CaptureContext {
   std::uint32_t target = 60;
 };
 
-inline constexpr std::string_view kDataDialogFilter = "Quenvar 1.08 (qn108.zip, data.bin)";
-inline constexpr std::string_view kDataDialogPatterns = "zip;bin";
-
 Status run_windowed_capture(App& app, LoopWindow& window, LoopDisplay& display, DisplaySettings& settings,
                             InputMapper& mapper, CaptureContext& capture, Clock& clock);
 Status run_windowed(App& app, LoopWindow& window, LoopDisplay& display, DisplaySettings& settings,

@@ -7,13 +7,13 @@
 #include "engine/core/log.h"
 #include "engine/display/display.h"
 #include "engine/gfx/renderer/analytic_sink.h"
+#include "engine/image/icon.h"
 #include "engine/platform/sdl/platform.h"
 #include "engine/time/clock.h"
 #include "shooter/art/art.h"
 #include "shooter/game/settings/display_settings.h"
 #include "shooter/game/settings/input_settings_load.h"
 #include "shooter/main/audio_feed.h"
-#include "shooter/main/data_missing_standin.h"
 #include "shooter/main/entry.h"
 #include "shooter/main/game_app.h"
 #include "shooter/main/loop_adapters.h"
@@ -54,7 +54,8 @@ Status start_window(Window& w, std::uint32_t width, std::uint32_t height) {
   auto p = platform_start(kTitle, width, height);
   if (!p.ok()) return make_error(p.error());
   w.platform.emplace(std::move(p.value()));
-  // The window icon is set here once the built-in icon exists.
+  // No icon when it does not decode; nothing is said about it.
+  if (auto icon = decode_window_icon()) set_window_icon(*w.platform, icon->width, icon->height, icon->rgba);
   return {};
 }
 
@@ -78,8 +79,6 @@ Status make_window_display(Window& w, const Art& art, bool vsync) {
 
 bool is_vsync(const FpsCap& cap) { return cap.kind == FpsCap::Kind::Vsync; }
 
-bool mobile_caps(const LaunchOptions& o) { return o.caps && !(*o.caps)[0] && !(*o.caps)[1] && !(*o.caps)[2]; }
-
 // Road C: returns the data the user supplied, none after a quit, or an error.
 Result<std::optional<DataSource>> run_data_missing_window(Window& w, const LaunchOptions& options, const Art& art) {
   // The defaults, but paced by vertical sync rather than run uncapped: the
@@ -92,14 +91,13 @@ Result<std::optional<DataSource>> run_data_missing_window(Window& w, const Launc
     return make_error(st.error());
   }
   InputMapper mapper = input_mapper_new(default_input_settings());
-  announce_data_missing_standin();
-  DataMissingStandIn screen(art, options.home_dir / "data.bin", import_search_folders(options.home_dir),
-                            mobile_caps(options));
+  std::unique_ptr<ImportApp> screen = make_import_screen(art, options);
   PlatformWindow window(*w.platform);
   DisplayFrames frames(*w.display);
-  const Status st = run_windowed(screen, window, frames, display, mapper, steady_clock());
+  const Status st = run_windowed(*screen, window, frames, display, mapper, steady_clock());
   if (!st.ok()) return make_error(st.error());
-  return screen.accepted();
+  if (!screen->data) return std::optional<DataSource>();
+  return std::optional<DataSource>(DataSource{screen->data->is_zip ? DataKind::Zip : DataKind::Loose, screen->data->path});
 }
 
 // Road D, in the window of road C when there is one.

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/core/log.h"
@@ -22,7 +24,8 @@ namespace {
 constexpr const char* kBattleUsage =
     "usage: qn-sim --data FILE [--frames N] [--script FRAME[-LAST]:KEY,...] [--seed N]\n"
     "              [--hash-log FILE] [--autopilot] [--stock N] [--time-limit S]\n"
-    "              [--record DIR] [--replay FILE]\n";
+    "              [--record DIR] [--replay FILE] [--arena classic|hd]\n"
+    "              [--state-text FILE] [--state-every N]\n";
 
 bool parse_u32(std::string_view text, std::uint32_t& out) {
   if (text.empty()) return false;
@@ -78,6 +81,14 @@ std::optional<BattleRunOptions> parse_battle_options(std::span<const std::string
       o.record_dir = std::string(v);
     } else if (arg == "--replay") {
       o.replay = std::string(v);
+    } else if (arg == "--arena") {
+      if (v != "classic" && v != "hd") return std::nullopt;
+      o.hd_arena = v == "hd";
+    } else if (arg == "--state-text") {
+      o.state_text = std::string(v);
+    } else if (arg == "--state-every") {
+      if (!parse_u32(v, n) || n == 0) return std::nullopt;
+      o.state_every = n;
     } else {
       return std::nullopt;
     }
@@ -158,6 +169,31 @@ int run_battle(const BattleRunOptions& o) {
       return 1;
     }
   }
+  if (o.hd_arena) {
+    // As in a 1280x720 window: the HD arena's width follows the aspect.
+    s.hd_arena = 1;
+    s.logical_width = 1280.0f / 720.0f * 480.0f;
+  }
+  std::FILE* state_file = nullptr;
+  if (o.state_text) {
+    state_file = std::fopen(o.state_text->c_str(), "wb");
+    if (state_file == nullptr) {
+      std::fprintf(stderr, "ERROR: %s: %s\n", o.state_text->c_str(), std::strerror(errno));
+      return 1;
+    }
+    // Runs after the hash hook, on the same step's state.
+    auto hashed = std::move(s.frame_hook);
+    const std::uint32_t every = o.state_every;
+    s.frame_hook = [hashed = std::move(hashed), state_file, every](GameState& g) {
+      if (hashed) hashed(g);
+      if (g.frame_counter % every != 0) return;
+      StringOut text;
+      write_state_text(text, g);
+      std::fprintf(state_file, "%u\t", static_cast<unsigned>(g.frame_counter));
+      std::fwrite(text.text().data(), 1, text.text().size(), state_file);
+      std::fputc('\n', state_file);
+    };
+  }
 
   if (o.record_dir) {
     // The folder is a home as the game's own: profile, score files, rec/.
@@ -211,6 +247,10 @@ int run_battle(const BattleRunOptions& o) {
       "firing %u steps, %d shots at most\n",
       steps, s.stage_phase, s.stage, s.score, s.game.timer, s.game.lives, ships_lost, stages_cleared, firing_steps,
       most_shots);
+  if (state_file != nullptr && std::fclose(state_file) != 0) {
+    std::fprintf(stderr, "ERROR: %s: %s\n", o.state_text->c_str(), std::strerror(errno));
+    return 1;
+  }
   return 0;
 }
 

@@ -29,6 +29,12 @@ struct BattleRunOptions {
   std::optional<std::string> record_dir;
   // Plays a stage record instead of the keys.
   std::optional<std::string> replay;
+  // Plays in the HD arena instead of the classic one.
+  bool hd_arena = false;
+  // Writes "frame<TAB>state text" lines for every hashed step whose frame
+  // counter is a multiple of state_every (the golden logs' checkpoints).
+  std::optional<std::string> state_text;
+  std::uint32_t state_every = 1000;
 };
 
 // Parses qn-sim's battle options; none for a usage error.

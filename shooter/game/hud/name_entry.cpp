@@ -18,10 +18,14 @@ constexpr const char* kRankLabels[8] = {"1ST", "2ND", "3RD", "4TH", "5TH", "6TH"
 
 bool blank_cell(std::int32_t c) { return c == 26 || c == 37 || c == 48; }
 
-// The cell under a point of the row, or -1.
-std::int32_t cell_at(Vec2 p, float row_x) {
-  if (!(p.x >= row_x + 116 && p.x < row_x + 524 && p.y >= 264 && p.y < 280)) return -1;
-  return static_cast<std::int32_t>((p.x - row_x - 116) / 8);
+// The cell under a point, or -1. The point is taken into the entry's own
+// 640-wide space as it is drawn (offset, then the centring scale), so in an
+// HD arena narrower than 640 a click lands on the cell it shows.
+std::int32_t cell_at(Vec2 p, const HudLayout& l) {
+  const float x = (p.x - (l.w / 2 + l.left - 320 * l.scale)) / l.scale;
+  const float y = (p.y - (1 - l.scale) * 240) / l.scale;
+  if (!(x >= 116 && x < 524 && y >= 264 && y < 280)) return -1;
+  return static_cast<std::int32_t>((x - 116) / 8);
 }
 
 std::int32_t cell_of(char ch) {
@@ -126,9 +130,8 @@ void HudTask::name_input(GameState& state) {
     if (m.scroll_dir == 1) k |= key::kDown;
     if (m.scroll_dir == -1) k |= key::kUp;
     const HudLayout l = hud_layout(state);
-    const float row_x = l.left + l.w / 2 - 320;
     if (device == InputDevice::Mouse && m.pointer_moved && m.pointer_active) {
-      const std::int32_t c = cell_at(m.pointer_pos, row_x);
+      const std::int32_t c = cell_at(m.pointer_pos, l);
       if (name_cell_allowed(c, name_len) && !blank_cell(c) && c != cursor) {
         cursor = c;
         play_se(state, 16);
@@ -137,7 +140,7 @@ void HudTask::name_input(GameState& state) {
     if (m.back_pressed || m.right_clicked) k |= key::kSlow;
     if (m.clicked) {
       // A blank between the groups is no character, for a click either.
-      const std::int32_t c = cell_at(m.click_point, row_x);
+      const std::int32_t c = cell_at(m.click_point, l);
       if (name_cell_allowed(c, name_len) && !blank_cell(c)) cursor = c;
       k |= key::kShot;
     }

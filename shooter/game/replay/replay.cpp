@@ -415,6 +415,12 @@ void keep_record(GameState& state, bool run_over) {
   fs::remove(temp, ec);
 }
 
+void keep_best_record(GameState& state) {
+  if (state.play_mode != 0 || state.score_tables[0].new_entry != 0) return;
+  const fs::path rec = state.home / "rec";
+  copy_over(rec / "last.rec", rec / "best.rec");
+}
+
 std::optional<std::string> next_replay(GameState& state) {
   std::error_code ec;
   fs::remove(state.home / "rec" / "temp.rec", ec);

@@ -50,6 +50,9 @@ void finish_record(ReplayState& replay);
 // named for the first time), rec/last.rec (run over) and rec/stageNN.rec
 // (every-stage records on), then removes it.
 void keep_record(GameState& state, bool run_over);
+// After a run's name entry: a run that took the first place of the arena's
+// table (its new entry is row 0) keeps rec/last.rec as rec/best.rec too.
+void keep_best_record(GameState& state);
 // Start-up: forgets the remembered replay names and makes rec/ in the home
 // folder (a failure is ignored).
 void make_record_dir(GameState& state);

@@ -58,7 +58,7 @@ std::string format_aspect(Aspect a) { return std::to_string(a.w) + ":" + std::to
 std::vector<Aspect> distinct_aspects(std::span<const PixelSize> sizes) {
   std::vector<Aspect> out;
   out.reserve(sizes.size());
-  for (const PixelSize& s : sizes) out.push_back(aspect_ratio(s.width, s.height));
+  for (const PixelSize& s : sizes) out.push_back(aspect_ratio(s.first, s.second));
   // A 0:0 or 1:0 aspect has a NaN or infinite value: IEEE total order keeps the sort sound.
   std::stable_sort(out.begin(), out.end(), [](Aspect l, Aspect r) {
     const double a = value_of(l), b = value_of(r);
@@ -71,11 +71,11 @@ std::vector<Aspect> distinct_aspects(std::span<const PixelSize> sizes) {
 std::vector<PixelSize> sizes_with_aspect(std::span<const PixelSize> sizes, Aspect aspect) {
   std::vector<PixelSize> out;
   for (const PixelSize& s : sizes) {
-    if (aspect_ratio(s.width, s.height) == aspect) out.push_back(s);
+    if (aspect_ratio(s.first, s.second) == aspect) out.push_back(s);
   }
   std::stable_sort(out.begin(), out.end(), [](PixelSize l, PixelSize r) {
-    const std::uint64_t la = std::uint64_t{l.width} * l.height, ra = std::uint64_t{r.width} * r.height;
-    return la != ra ? la < ra : l.width < r.width;
+    const std::uint64_t la = std::uint64_t{l.first} * l.second, ra = std::uint64_t{r.first} * r.second;
+    return la != ra ? la < ra : l.first < r.first;
   });
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;

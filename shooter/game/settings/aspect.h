@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qn {
 
-struct PixelSize {
-  std::uint32_t width = 0, height = 0;
-  friend bool operator==(const PixelSize&, const PixelSize&) = default;
-};
+// (width, height) in pixels; the platform's display sizes are the same pairs.
+using PixelSize = std::pair<std::uint32_t, std::uint32_t>;
 
 struct Aspect {
   std::uint32_t w = 0, h = 0;

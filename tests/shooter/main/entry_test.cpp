@@ -293,7 +293,8 @@ TEST_F(EntryFiles, ArenaChoiceReachesTheFirstBattle) {
   const auto hash_log = [&](const std::string& name, std::vector<std::string> extra, const fs::path& home) {
     const fs::path log = dir_ / (name + ".log");
     std::vector<std::string> args = {"--headless", "--data", standin_data().string(), "--home", home.string(),
-                                     "--frames", "90", "--script", "0-89:left,0-89:z", "--hash-log", log.string()};
+                                     "--frames", "95", "--script", kTitleToBattle + ",5-94:left,5-94:z",
+                                     "--hash-log", log.string()};
     args.insert(args.end(), extra.begin(), extra.end());
     const ProgramRun r = run_qnplus(args, {}, dir_);
     EXPECT_EQ(r.code, 0) << r.err;
@@ -302,6 +303,7 @@ TEST_F(EntryFiles, ArenaChoiceReachesTheFirstBattle) {
   const std::string classic = hash_log("classic", {"--arena", "classic"}, dir_);
   const std::string hd = hash_log("hd", {"--arena", "hd"}, dir_);
   EXPECT_EQ(std::count(hd.begin(), hd.end(), '\n'), 90);
+  EXPECT_EQ(std::count(classic.begin(), classic.end(), '\n'), 90);
   EXPECT_NE(classic, hd);
   // The settings file's arena is read from the home folder; the command
   // line replaces it.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,7 @@ class Windowed : public testing::Test {
 };
 
 TEST_F(Windowed, GameRunsUntilInterruptedAndShutsDownInOrder) {
-  const fs::path log = dir_ / "steps.log";
-  const ProgramRun r = run_qnplus({"--data", standin_data().string(), "--home", dir_.string(), "--size", "640x360",
-                                   "--hash-log", log.string()},
+  const ProgramRun r = run_qnplus({"--data", standin_data().string(), "--home", dir_.string(), "--size", "640x360"},
                                   env(), dir_, 6.0);
   ASSERT_EQ(r.code, 0) << r.err;
   const auto events = lifecycle(r.err);
@@ -74,8 +73,14 @@ TEST_F(Windowed, GameRunsUntilInterruptedAndShutsDownInOrder) {
   EXPECT_EQ(count_prefix(events, "SDL quit"), 1);
   // Six seconds of 17 ms steps, at most eight a frame: a few hundred steps
   // even on a slow software rasteriser.
-  const std::string steps = slurp_file(log);
-  EXPECT_GE(std::count(steps.begin(), steps.end(), '\n'), 100) << r.err;
+  unsigned long long steps = 0, frames = 0;
+  double seconds = 0;
+  for (const std::string& e : events) {
+    std::sscanf(e.c_str(), "loop ran %llu steps in %llu frames over %lf s", &steps, &frames, &seconds);
+  }
+  EXPECT_GE(steps, 200u) << r.err;
+  EXPECT_GT(frames, 0u);
+  EXPECT_GT(seconds, 3.0);
 }
 
 TEST_F(Windowed, ScreenshotIsTakenAtTheNamedFrameAndTheGameGoesOn) {
@@ -102,7 +107,6 @@ TEST_F(Windowed, DataMissingWindowEndsWithoutAGame) {
   EXPECT_TRUE(in_order(events, {"loop started", "loop ended"})) << r.err;
   EXPECT_EQ(count_prefix(events, "window made"), 0);
   EXPECT_EQ(count_prefix(events, "game data loaded"), 0);
-  EXPECT_NE(r.err.find("[warn] the game data is missing."), std::string::npos) << r.err;
   // The entry writes nothing into the home folder.
   EXPECT_FALSE(fs::exists(dir_ / "data.bin"));
   EXPECT_FALSE(fs::exists(dir_ / "qn-vode.ini"));
@@ -122,7 +126,7 @@ TEST_F(Windowed, DataThatAppearsStartsTheGameInTheSameWindow) {
   later.join();
   ASSERT_EQ(r.code, 0) << r.err;
   const auto events = lifecycle(r.err);
-  EXPECT_TRUE(in_order(events, {"loop started", "data-missing screen: found", "loop ended", "game data loaded",
+  EXPECT_TRUE(in_order(events, {"loop started", "loop ended", "game data loaded",
                                 "audio ", "loop started", "loop ended", "display dropped"}))
       << r.err;
   EXPECT_EQ(count_prefix(events, "window made"), 0);

@@ -139,6 +139,8 @@ TEST_F(RecordReplay, GameFromTheTitleLeavesItsFilesAndPlaysBack) {
   EXPECT_FALSE(fs::exists(home / "rec" / "temp.rec"));
   const auto runs = battles(live);
   ASSERT_EQ(runs.size(), 2u);
+  // The menu presses above must start the battle on frame 256.
+  ASSERT_EQ(slurp(live).substr(0, 4), "256 ");
   ASSERT_GT(runs[0].size(), 2400u);
 
   // The record played from the command line: from the stage intro on (where

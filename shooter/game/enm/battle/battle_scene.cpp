@@ -290,6 +290,8 @@ void BattleScene::step(GameState& state) {
   if (state.end_fade_length != 0) {
     state.end_fade_step = static_cast<std::int16_t>(state.end_fade_step + 1);
     if (state.end_fade_step == state.end_fade_length) {
+      // The name entry has ended by now: its place is known.
+      if (!replay_plays(state) && state.stage_phase == kPhaseGameOverWait) keep_best_record(state);
       std::optional<std::string> next;
       if (state.battle_bits & kBattleDemoCycle) next = next_replay(state);
       if (next) {

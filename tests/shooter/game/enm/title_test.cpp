@@ -4,6 +4,7 @@
 #include "shooter/game/enm/title.h"
 #include "shooter/game/text/fonts.h"
 #include "shooter/game/text/sjis.h"
+#include "shooter/game/text/text.h"
 #include "vector_art/lib/art_pack.h"
 
 namespace qn {
@@ -54,6 +55,23 @@ TEST(BossNames, EnglishAndKatakanaTexts) {
     EXPECT_EQ(boss_name_en(boss, title_font()), c.en);
     EXPECT_EQ(boss_name_ja(boss), to_sjis(c.ja));
   }
+}
+
+// The English name breaks its line once the text layer measures it 240
+// units or wider in the given font: "BEAMED ARMOR" is 11 glyphs and a blank.
+TEST(BossNames, EnglishBreaksAt240Units) {
+  const Boss boss = named(6, kNone, 2, 0, -1);
+  const Font at_cap = make_font(ArtPack{}, "probe", "A", 28, 20, 32, 20, nullptr);  // 12 x 20 = 240
+  EXPECT_EQ(measure_text(at_cap, "BEAMED ARMOR").width, 240.0f);
+  EXPECT_EQ(boss_name_en(boss, at_cap), "BEAMED\nARMOR");
+  const Font below = make_font(ArtPack{}, "probe", "A", 28, 20, 32, 19.5f, nullptr);
+  EXPECT_EQ(boss_name_en(boss, below), "BEAMED ARMOR");
+  // The suffix is measured on the whole text.
+  const Boss with_suffix = named(6, kNone, 2, 0, 9);  // " X"
+  const Font narrow = make_font(ArtPack{}, "probe", "A", 28, 17, 32, 17, nullptr);  // 14 x 17 = 238
+  EXPECT_EQ(boss_name_en(with_suffix, narrow), "BEAMED ARMOR X");
+  const Font wide = make_font(ArtPack{}, "probe", "A", 28, 18, 32, 17, nullptr);  // 12 x 18 + 2 x 17 = 250
+  EXPECT_EQ(boss_name_en(with_suffix, wide), "BEAMED ARMOR\nX");
 }
 
 TEST(BossNames, KatakanaLineBreaks) {

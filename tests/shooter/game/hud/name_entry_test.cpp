@@ -245,6 +245,15 @@ TEST(NameEntry, MouseAndTouch) {
   hd.s.menu_input.click_point = {160 + cell_x(2), 270};
   hd.step();
   EXPECT_EQ(hd.hud.name[0], 'C');
+  // In an HD arena narrower than 640 the row is drawn scaled about the
+  // entry's offset; a tap hits the cell drawn under it.
+  Entry narrow;
+  set_arena(narrow.s, Arena{320, 480, 1});  // scale 0.5, offset (0, 120)
+  narrow.device(InputDevice::Touch);
+  narrow.s.menu_input.clicked = 1;
+  narrow.s.menu_input.click_point = {(116 + 8 * 5 + 4) * 0.5f, 120 + 270 * 0.5f};
+  narrow.step();
+  EXPECT_EQ(narrow.hud.name[0], 'F');
 }
 
 TEST(NameEntry, HiddenNamesShowAsAsterisks) {

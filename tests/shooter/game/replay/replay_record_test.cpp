@@ -509,5 +509,25 @@ TEST(ReplayRecord, CycleSkipsRecordsThatCannotPlayAndWraps) {
   EXPECT_FALSE(fs::exists(h.temp()));
 }
 
+TEST(ReplayRecord, FirstPlaceKeepsTheLastRecordAsBest) {
+  Home h("best");
+  record_stage(h, {0x1, 0x2}, 0);
+  keep_record(h.s, true);
+  const fs::path best = h.s.home / "rec" / "best.rec";
+  struct Case {
+    std::uint32_t play_mode;
+    std::int32_t new_entry;
+    bool kept;
+  };
+  for (const Case& c : {Case{0, -1, false}, Case{0, 3, false}, Case{1, 0, false}, Case{0, 0, true}}) {
+    fs::remove(best);
+    h.s.play_mode = c.play_mode;
+    h.s.score_tables[0].new_entry = c.new_entry;
+    keep_best_record(h.s);
+    EXPECT_EQ(fs::exists(best), c.kept) << c.play_mode << " " << c.new_entry;
+  }
+  EXPECT_EQ(h.bytes(best), h.bytes(h.s.home / "rec" / "last.rec"));
+}
+
 }  // namespace
 }  // namespace qn

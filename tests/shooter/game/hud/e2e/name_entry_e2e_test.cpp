@@ -73,10 +73,11 @@ TEST(NameEntryEndToEnd, ShotTapsEnterTheNameAndTheTableKeepsIt) {
   fs::create_directories(home);
   // Skip the opening, GAME START, CLASSIC; then shoot in bursts, whose new
   // presses also take the stage results and, after the game over, enter
-  // "A" three times and the end mark.
+  // "A" three times and the end mark. Long enough for bonus time to run out
+  // too; a second game may follow from the title.
   std::string script = "60:z,100:z,255:z";
-  for (int f = 300; f < 15900; f += 16) script += "," + std::to_string(f) + "-" + std::to_string(f + 11) + ":z";
-  const ProgramRun r = qnplus("--home '" + home.string() + "' --frames 16000 --script " + script);
+  for (int f = 300; f < 29900; f += 16) script += "," + std::to_string(f) + "-" + std::to_string(f + 11) + ":z";
+  const ProgramRun r = qnplus("--home '" + home.string() + "' --frames 30000 --script " + script);
   ASSERT_EQ(r.code, 0) << r.out;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(game over at stage \d+: score (\d+))"))) << r.out;
