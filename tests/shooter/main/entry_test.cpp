@@ -212,8 +212,8 @@ TEST_F(EntryFiles, HeadlessFatalErrors) {
   };
   const Case cases[] = {
       {{"--headless", "--data", data, "--hash-log", nowhere.string()}, "ERROR: " + nowhere.string() + ": "},
-      {{"--headless", "--data", data, "--perf", (dir_ / "p.csv").string()},
-       "ERROR: the perf report is not available yet\n"},
+      {{"--headless", "--data", data, "--perf", (dir_ / "no-such-folder" / "p.csv").string()},
+       "ERROR: " + (dir_ / "no-such-folder" / "p.csv").string() + ": No such file or directory\n"},
       {{"--headless", "--data", (dir_ / "missing.bin").string()}, "ERROR: data.bin がオープンできません"},
       {{"--headless", "--data", data, "--screenshot", (dir_ / "no-such-folder" / "s.png").string()}, "ERROR: "},
   };
