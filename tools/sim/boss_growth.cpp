@@ -118,16 +118,7 @@ std::uint32_t fight(Boss& boss, std::uint32_t& rng, int stage) {
     const std::uint32_t base = branch ? part_def(boss, i).points : weapon_points(s.type);
     if (!branch && s.type >= 0 && s.type < 7)
       boss.type_level[s.type] = std::max(boss.type_level[s.type], s.level);
-    boss.base_points += static_cast<std::int32_t>(base);
-    if (rapid > 1) {
-      boss.rapid_destroys += 1;
-      boss.rapid_points += static_cast<std::int32_t>((rapid - 1) * base);
-    }
-    if (chain > 1) {
-      boss.chain_destroys += 1;
-      boss.chain_points += static_cast<std::int32_t>((chain - 1) * base);
-    }
-    score += static_cast<std::uint64_t>(chain) * static_cast<std::uint64_t>(rapid) * base;
+    score += static_cast<std::uint64_t>(std::max<std::int64_t>(book_part_points(boss, base, chain, rapid), 0));
   }
   const std::int64_t core = (10 * std::int64_t{stage} + boss.speed) * 1000 - 10000;
   score += static_cast<std::uint64_t>(std::max<std::int64_t>(core, 0));
