@@ -38,12 +38,19 @@ bool GameApp::update(const InputState& input) {
   if ((s.flags & kFlagBackground) == 0) {
     prepare_game_input(s);
     read_step_input(s, input);
+  } else {
+    release_step_input(s);
   }
   const bool finger_down = !input.snapshot.fingers.empty();
   if (finger_down && !finger_was_down && s.guide_mode == kPausedGuide) s.flags |= kFlagUnpauseRequest;
   finger_was_down = finger_down;
   const bool drew = run_frame(slot, s);
-  if (drew) draw_overlay(s);
+  if (drew) {
+    draw_overlay(s);
+    ++drawn_steps;
+    update_us_total += static_cast<double>(s.update_us);
+    draw_us_total += static_cast<double>(s.draw_us);
+  }
   return drew;
 }
 

@@ -38,6 +38,7 @@ const char* USAGE =
     "                 [--seed N]) [--size WxH] (--out FILE.png | --bench SECONDS)\n"
     "                 [--capture] [--render-scale K] [--cache on|off|both] [--no-analytic] [--list]\n"
     "                 [--cost-model parts|cpu] [--estimate]\n"
+    "       qn-render --contact-sheet [--size WxH] --sheet-layout\n"
     "       qn-render --bench-table SECONDS --data FILE [--frames N] [--cost-model parts|cpu]\n";
 
 // Every sprite of the pack on a grid, each scaled into its cell.
@@ -290,9 +291,13 @@ int bench_table(const Art& art, const BattleCanvasOptions& battle, double second
         set_sprite_cache(r, false);
         set_sprite_cache(r, on);
         if (on) {
-          render_offscreen(r, canvas, W, H);  // pipelines and dynamic shapes, cache empty
-          set_sprite_cache(r, false);
-          set_sprite_cache(r, true);
+          // Pipelines, dynamic shapes and the cache's pages are made once;
+          // then the entries go (the pages stay, as in a running game).
+          for (int i = 0; i < 240; ++i) {
+            render_offscreen(r, canvas, W, H);
+            if (r.stats.rasterized == 0 && r.stats.deferred == 0) break;
+          }
+          r.sprite_cache.clear();
           for (fill_frames = 0; fill_frames < 240; ++fill_frames) {
             const auto t0 = Clock::now();
             render_offscreen(r, canvas, W, H);
@@ -323,7 +328,7 @@ int run(int argc, char** argv) {
        cache_both = false;
   double bench = 0, table = 0;
   std::optional<CostModel> cost_model;
-  bool estimate = false;
+  bool estimate = false, sheet_layout = false;
   float render_scale = 1;
   BattleCanvasOptions battle;
   uint32_t W = 1280, H = 720;
@@ -340,6 +345,8 @@ int run(int argc, char** argv) {
       busy = true;
     } else if (a == "--no-analytic") {
       analytic = false;
+    } else if (a == "--sheet-layout") {
+      sheet_layout = true;
     } else if (a == "--estimate") {
       estimate = true;
     } else if (a == "--list") {
@@ -397,7 +404,8 @@ int run(int argc, char** argv) {
     battle.data = data;
     return bench_table(load_art(), battle, table, cost_model);
   }
-  if ((int(sheet) + int(busy) + int(!input.empty()) + int(!data.empty())) != 1 || (out.empty() == (bench == 0))) {
+  if ((int(sheet) + int(busy) + int(!input.empty()) + int(!data.empty())) != 1 ||
+      (!sheet_layout && out.empty() == (bench == 0))) {
     std::fputs(USAGE, stderr);
     return 2;
   }
@@ -460,6 +468,17 @@ int run(int argc, char** argv) {
     canvas = std::move(parsed.value());
   }
   if (list) list_items(canvas, art.pack);
+  if (sheet_layout) {
+    // One line a sprite: name, scale, translation (tools/rsvg_sheet.sh).
+    for (const DrawItem& item : canvas.items) {
+      const auto* s = std::get_if<SpriteItem>(&item);
+      if (!s || s->sprite >= art.pack.sprite_count) continue;
+      const Transform& t = s->transform;
+      std::printf("%s %.9g %.9g %.9g\n", std::string(sprite_name(art.pack, s->sprite)).c_str(),
+                  static_cast<double>(t.m[0]), static_cast<double>(t.m[6]), static_cast<double>(t.m[7]));
+    }
+    return 0;
+  }
   auto instance = gpu::Instance::create_headless();
   if (!instance) {
     std::fprintf(stderr, "ERROR: %s\n", instance.error().c_str());

@@ -7,6 +7,7 @@
 
 #include "shooter/data/file_bytes.h"
 #include "shooter/data/pack.h"
+#include "shooter/data_import/data_file.h"
 #include "shooter/game/enm/boss.h"
 #include "shooter/game/enm/evolve.h"
 #include "shooter/game/enm/title.h"
@@ -143,6 +144,15 @@ int run_boss_growth(const std::string& data_path, int stages, std::uint32_t seed
                                                                   : file.error.c_str();
     std::fprintf(stderr, "ERROR: cannot read %s: %s\n", data_path.c_str(), why);
     return 1;
+  }
+  // The archive gives its data.bin member, as the game reads it.
+  if (file.bytes.size() >= 2 && file.bytes[0] == 'P' && file.bytes[1] == 'K') {
+    auto member = extract_data_bin_member(file.bytes, kMaxDataBytes);
+    if (const ImportError* e = std::get_if<ImportError>(&member)) {
+      std::fprintf(stderr, "ERROR: %s: %s\n", data_path.c_str(), import_error_text(*e).c_str());
+      return 1;
+    }
+    file.bytes = std::move(std::get<std::vector<std::uint8_t>>(member));
   }
   auto pack = read_data_bin_directory(std::move(file.bytes));
   if (!pack.ok()) {

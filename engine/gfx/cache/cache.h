@@ -40,6 +40,7 @@ struct CacheEntry {
 struct RasterJob {
   uint64_t page = 0;
   Instance instance{};
+  bool lean = false;  // by the raster pipeline without stripe and noise paint
 };
 
 struct Shelf {

@@ -52,6 +52,7 @@ std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const Spr
   cache.rasterized += 1;
   RasterJob job;
   job.page = e->page;
+  job.lean = r.cost_model.lean_pipeline && !info.fancy_paint && r.lean_raster_pipeline.impl_ != nullptr;
   Instance& in = job.instance;
   const uint32_t r0 = e->rows_done, r1 = e->rows_done + n;
   in.bounds[0] = e->origin[0];

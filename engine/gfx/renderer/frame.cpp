@@ -42,16 +42,16 @@ void transform_rows(const Transform& t, float m0[4], float m1[2]) {
 }
 
 void add_batch(Renderer& r, BatchKind kind, uint16_t page, uint32_t first, uint32_t end, BlendMode blend,
-               uint8_t clip) {
+               uint8_t clip, bool lean = false) {
   if (!r.batches.empty()) {
     Batch& b = r.batches.back();
     if (b.kind == kind && b.blend == blend && b.clip == clip && (kind != BatchKind::Cached || b.page == page) &&
-        b.end == first) {
+        b.lean == lean && b.end == first) {
       b.end = end;
       return;
     }
   }
-  r.batches.push_back(Batch{kind, page, first, end, blend, clip});
+  r.batches.push_back(Batch{kind, page, first, end, blend, clip, lean});
 }
 
 Instance quad(const float bounds[4], const Transform& t, uint32_t color, const uint32_t layers[4]) {
@@ -233,7 +233,10 @@ void build_sprite(Renderer& r, const SpriteItem& item, float s, float px) {
     r.draw_pixels[key] += Q;
   }
   const uint32_t layers[4] = {info.first_layer, info.layer_count, info.compose, bits(1.0f)};
-  push_instance(r, quad(b, item.transform, item.color, layers), BatchKind::Sprites, item);
+  const uint32_t first = static_cast<uint32_t>(r.instances.size());
+  r.instances.push_back(quad(b, item.transform, item.color, layers));
+  add_batch(r, BatchKind::Sprites, 0, first, first + 1, item.blend, item.clip,
+            r.cost_model.lean_pipeline && !info.fancy_paint && r.lean_pipelines[0].impl_ != nullptr);
 }
 
 float min_row_length(const Transform& t) {
@@ -329,7 +332,9 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
   r.fill_texels.clear();
   r.batches.clear();
   r.raster_jobs.clear();
-  r.raster_budget = r.cost_model.raster_budget;
+  r.raster_budget = r.cost_model.raster_visits_per_px > 0
+                        ? r.cost_model.raster_visits_per_px * double(TW) * double(TH)
+                        : r.cost_model.raster_budget;
   r.frame_origin = fv.origin;
   r.frame_px = fv.px;
   r.frame_width = TW;
@@ -410,6 +415,9 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
   for (size_t i = 0; i < r.raster_jobs.size();) {
     size_t j = i;
     while (j < r.raster_jobs.size() && r.raster_jobs[j].page == r.raster_jobs[i].page) ++j;
+    const bool any_lean = std::any_of(r.raster_jobs.begin() + static_cast<std::ptrdiff_t>(i),
+                                      r.raster_jobs.begin() + static_cast<std::ptrdiff_t>(j),
+                                      [](const RasterJob& job) { return job.lean; });
     QN_CHECK(r.raster_jobs[i].page < cache.pages.size(), "raster job page out of range");
     RenderPassDescriptor rd;
     rd.label = "sprite cache";
@@ -417,12 +425,24 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
     rd.load = LoadOp::Load;
     if (timed && i == 0) rd.timestamp_writes = RenderPassTimestampWrites{r.timer->query_set, 2 * r.timer->slot, {}};
     RenderPass raster = enc.begin_render_pass(rd);
-    raster.set_pipeline(r.raster_pipeline);
     raster.set_bind_group(0, r.cache_group);
     raster.set_vertex_buffer(0, r.instance_buffer, instance_offset);
-    raster.draw(4, static_cast<uint32_t>(j - i), 0, job_base + static_cast<uint32_t>(i));
+    if (!any_lean) {
+      raster.set_pipeline(r.raster_pipeline);
+      raster.draw(4, static_cast<uint32_t>(j - i), 0, job_base + static_cast<uint32_t>(i));
+      r.stats.draw_calls += 1;
+    } else {
+      // Runs of lean and full jobs, in job order (entries never overlap).
+      for (size_t a = i; a < j;) {
+        size_t b = a;
+        while (b < j && r.raster_jobs[b].lean == r.raster_jobs[a].lean) ++b;
+        raster.set_pipeline(r.raster_jobs[a].lean ? r.lean_raster_pipeline : r.raster_pipeline);
+        raster.draw(4, static_cast<uint32_t>(b - a), 0, job_base + static_cast<uint32_t>(a));
+        r.stats.draw_calls += 1;
+        a = b;
+      }
+    }
     raster.end();
-    r.stats.draw_calls += 1;
     i = j;
   }
   // 9. The "frame" pass.
@@ -452,7 +472,7 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
   const Batch* prev = nullptr;
   for (const Batch& b : r.batches) {
     r.stats.draw_calls += 1;
-    if (!prev || prev->kind != b.kind || prev->blend != b.blend ||
+    if (!prev || prev->kind != b.kind || prev->blend != b.blend || prev->lean != b.lean ||
         (b.kind == BatchKind::Cached && prev->kind == BatchKind::Cached && prev->page != b.page))
       r.stats.pipelines += 1;
     if (!prev || prev->clip != b.clip) {
@@ -462,7 +482,8 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
         pass.set_scissor_rect(0, 0, std::max(TW, 1u), std::max(TH, 1u));
       }
     }
-    pass.set_pipeline(r.pipeline_table[static_cast<int>(b.kind)][static_cast<int>(b.blend)]);
+    pass.set_pipeline(b.lean ? r.lean_pipelines[static_cast<int>(b.blend)]
+                             : r.pipeline_table[static_cast<int>(b.kind)][static_cast<int>(b.blend)]);
     if (b.kind == BatchKind::Cached) {
       QN_CHECK(b.page < r.sprite_cache.pages.size(), "cached batch page out of range");
       pass.set_bind_group(1, r.sprite_cache.pages[b.page].bind_group);

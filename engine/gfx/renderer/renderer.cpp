@@ -86,13 +86,14 @@ VertexBufferLayout layout_of(BatchKind kind) {
   }
 }
 
-RenderPipeline make_pipeline(const BuildContext& c, std::optional<BlendMode> blend, BatchKind kind, bool raster) {
+RenderPipeline make_pipeline(const BuildContext& c, std::optional<BlendMode> blend, BatchKind kind, bool raster,
+                             bool lean = false) {
   static const char* labels[] = {"sprites", "bitmaps", "cached sprites", "lines", "fills"};
   static const char* vs[] = {"vs_main", "vs_bitmap", "vs_cached", "vs_line", "vs_fill"};
   static const char* fs[] = {"fs_main", "fs_bitmap", "fs_cached", "fs_line", "fs_fill"};
   const int k = static_cast<int>(kind);
   RenderPipelineDescriptor d;
-  d.label = raster ? "sprite cache raster" : labels[k];
+  d.label = raster ? (lean ? "lean sprite cache raster" : "sprite cache raster") : lean ? "lean sprites" : labels[k];
   d.layout = kind == BatchKind::Cached ? c.cache : c.slug;
   d.module = c.module;
   d.vertex_entry = vs[k];
@@ -108,6 +109,7 @@ RenderPipeline make_pipeline(const BuildContext& c, std::optional<BlendMode> ble
     d.blend = BlendState{{BlendFactor::One, over ? BlendFactor::OneMinusSrcAlpha : BlendFactor::One},
                          {BlendFactor::One, over ? BlendFactor::OneMinusSrcAlpha : BlendFactor::One}};
     if (c.count_visits) d.fragment_constants = {{"count_visits", 1}};
+    if (lean) d.fragment_constants.push_back({"lean_paint", 1});
     if (kind == BatchKind::Cached && c.cached_tap_px > 0)
       d.fragment_constants.push_back({"cached_tap_px", static_cast<double>(c.cached_tap_px)});
   }
@@ -144,6 +146,15 @@ BindGroup slug_bind_group(const Device& d, const char* label, const BindGroupLay
                {5, {}, r.bitmaps.view, {}},
                {6, {}, {}, r.sampler}};
   return d.create_bind_group(g);
+}
+
+void make_lean_pipelines(Renderer& r) {
+  if (r.lean_pipelines[0].impl_) return;
+  BuildContext ctx{r.device, r.target_format, r.count_visits, r.module, r.slug_pipeline_layout,
+                   r.cache_pipeline_layout, r.cached_tap_px};
+  for (BlendMode b : {BlendMode::Normal, BlendMode::Additive})
+    r.lean_pipelines[static_cast<int>(b)] = make_pipeline(ctx, b, BatchKind::Sprites, false, true);
+  r.lean_raster_pipeline = make_pipeline(ctx, std::nullopt, BatchKind::Sprites, true, true);
 }
 
 }  // namespace
@@ -218,6 +229,9 @@ Renderer build_renderer(const Device& device, const Queue& queue, TextureFormat 
   log_lifecycle(pipeline_log(BatchKind::Sprites, std::nullopt));
   r.raster_pipeline = make_pipeline(ctx, std::nullopt, BatchKind::Sprites, true);
 
+  // The lean sprite pipelines are made when a cost model asks for them.
+  if (r.cost_model.lean_pipeline) make_lean_pipelines(r);
+
   // 10. Lines and fills.
   for (BatchKind k : {BatchKind::Lines, BatchKind::Fills})
     for (BlendMode b : {BlendMode::Normal, BlendMode::Additive})
@@ -266,6 +280,7 @@ void set_cost_model(Renderer& r, const CostModel& model) {
           make_pipeline(ctx, b, BatchKind::Cached, false);
     r.cached_tap_px = model.cached_tap_px;
   }
+  if (model.lean_pipeline) make_lean_pipelines(r);
   const bool on = r.sprite_cache.enabled;
   set_sprite_cache(r, false);  // entries made under the old rule go
   r.sprite_cache.page_budget = cache_page_budget(r.sprite_cache.page_side, model.cache_bytes);

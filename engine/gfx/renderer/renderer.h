@@ -35,6 +35,7 @@ struct Batch {
   uint32_t end = 0;
   BlendMode blend = BlendMode::Normal;
   uint8_t clip = 1;
+  bool lean = false;  // Sprites drawn by the pipeline without stripe and noise paint
 };
 
 struct FrameStats {
@@ -53,6 +54,7 @@ struct LayerCost {
   bool noise = false;
   bool stroke = false;
   float curves = 0;  // curve entries over the horizontal bands
+  bool fancy_paint = false;  // stripes (FLAG_COMBINE) or noise
 };
 
 struct BitmapRect {
@@ -72,6 +74,7 @@ struct SpriteInfo {
   bool measured = false;
   bool stroke = false;  // a layer is stroked
   bool font = false;    // a glyph ("font/...")
+  bool fancy_paint = false;  // a layer paints stripes or noise
   float detail = 0;     // local units a curve: sqrt(bounds area / curve entries)
 };
 
@@ -100,6 +103,13 @@ struct CostModel {
   float cached_tap_px = 0;
   uint64_t cache_bytes = 64ull << 20;
   double raster_budget = 2.4e7;  // curve visits a frame for raster jobs
+  // When set, the budget instead scales with the target: visits a target
+  // pixel, so a frame that fills the cache costs a bounded multiple of a
+  // plain pass over the target at any size.
+  double raster_visits_per_px = 0;
+  // Sprites without stripe or noise paint go through a second pipeline
+  // built without that code (the same pixels).
+  bool lean_pipeline = false;
 };
 // The rule for one sprite record, before the drawn scale is known.
 bool cacheable_under(const SpriteInfo& info, const CostModel& model);
@@ -142,6 +152,8 @@ struct Renderer {
   gpu::PipelineLayout slug_pipeline_layout, cache_pipeline_layout;
   gpu::RenderPipeline pipeline_table[BATCH_KINDS][2];
   gpu::RenderPipeline raster_pipeline;
+  gpu::RenderPipeline lean_pipelines[2];  // Sprites without stripe or noise paint, by blend
+  gpu::RenderPipeline lean_raster_pipeline;
   FadePipeline fade;
   SpriteCache sprite_cache;
   CostModel cost_model;

@@ -28,6 +28,7 @@ LayerCost layer_cost(const LayerRecord& layer, std::span<const uint8_t> band_ima
   std::memcpy(c.bbox, layer.bbox, sizeof c.bbox);
   c.noise = (layer.kind_flags & FLAG_NOISE) != 0;
   c.stroke = (layer.kind_flags & FLAG_STROKE) != 0;
+  c.fancy_paint = (layer.kind_flags & (FLAG_COMBINE | FLAG_NOISE)) != 0;
   return c;
 }
 
@@ -67,7 +68,8 @@ CostModel cpu_cost_model() {
   m.min_detail_px = 4;
   m.cached_tap_px = 0.3f;
   m.cache_bytes = 128ull << 20;
-  m.raster_budget = 6e7;
+  m.raster_visits_per_px = 4;
+  m.lean_pipeline = true;
   return m;
 }
 
@@ -107,6 +109,7 @@ std::vector<SpriteInfo> build_sprite_table(const ArtPack& pack, std::span<const 
       sum += static_cast<double>(l.cost) * static_cast<double>(la);
       stroke = stroke || l.stroke;
       curves += l.curves;
+      info.fancy_paint = info.fancy_paint || l.fancy_paint;
     }
     info.cost = static_cast<float>(sum / static_cast<double>(area));
     info.detail = static_cast<float>(std::sqrt(static_cast<double>(area) / std::max(curves, 1.0)));

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -87,6 +88,12 @@ class Log {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!file_) return;
     start_workers();
+    if (workers_.empty()) {
+      // No thread could be started: hash here, after the lines before it.
+      wait_drained(lock);
+      write_line(snapshot.frame, snapshot_hash(snapshot));
+      return;
+    }
     room_.wait(lock, [&] { return jobs_.size() < max_in_flight_; });
     auto job = std::make_unique<Job>();
     job->snapshot = std::move(snapshot);
@@ -113,7 +120,13 @@ class Log {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned n = std::clamp(cores - 1, 1u, 3u);
     max_in_flight_ = 4 * n;
-    for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
+    for (unsigned i = 0; i < n; ++i) {
+      try {
+        workers_.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+        break;  // fewer workers, or none (then the game thread hashes)
+      }
+    }
   }
 
   Job* next_job() {

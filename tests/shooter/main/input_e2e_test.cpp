@@ -231,6 +231,25 @@ TEST_F(InputEndToEnd, VirtualGamepadMovesAndFires) {
   EXPECT_EQ(app_->state->menu_input.input_device, static_cast<std::uint8_t>(InputDevice::Gamepad));
 }
 
+// Unfocused, the loop hands the game no input: held keys are let go, so
+// the ship stops instead of running on with the last step's buttons.
+TEST_F(InputEndToEnd, UnfocusedGameLetsGoOfTheKeys) {
+  key(SDL_SCANCODE_LEFT, true);
+  key(SDL_SCANCODE_Z, true);
+  steps(5);
+  ASSERT_NE(app_->state->keys, 0);
+  app_->focus_changed(false);
+  ASSERT_FALSE(app_->wants_input());
+  app_->update(InputState{});
+  const Vec2 at = ship();
+  for (int i = 0; i < 20; ++i) app_->update(InputState{});
+  EXPECT_EQ(app_->state->keys, 0);
+  EXPECT_EQ(ship().x, at.x);
+  app_->focus_changed(true);
+  steps(5);  // still held: pressed again
+  EXPECT_LT(ship().x, at.x);
+}
+
 // The resolution rows take the sizes the platform found for the display.
 TEST_F(InputEndToEnd, FullscreenSizesComeFromThePlatform) {
   const std::vector<DisplaySize> modes = fullscreen_modes();

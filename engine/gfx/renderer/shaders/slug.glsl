@@ -8,6 +8,9 @@
 #ifndef count_visits
 #define count_visits 0
 #endif
+#ifndef lean_paint
+#define lean_paint 0
+#endif
 #ifndef cached_tap_px
 #define cached_tap_px 0
 #endif
@@ -267,12 +270,18 @@ vec4 paint(uint layer, vec2 p) {
     c = uintBitsToFloat(layer_texel(layer, 2u));
   } else {
     c = ramp(t5.x, ramp_t(kind, uintBitsToFloat(layer_texel(layer, 3u)), p));
+#if lean_paint == 0
     if ((flags & FLAG_COMBINE) != 0u) {
       float stripe = ramp(t5.y, ramp_t(PAINT_LINEAR, uintBitsToFloat(layer_texel(layer, 4u)), p)).a;
       float alpha = c.a * (1.0 - c.r * (1.0 - stripe));
       c = vec4(c.g, c.g, c.b, alpha);
     }
+#endif
   }
+#if lean_paint == 0
+  // The lean variant draws sprites that paint neither stripes nor noise:
+  // on a software rasteriser the code of a branch costs even when no pixel
+  // takes it.
   if ((flags & FLAG_NOISE) != 0u) {
     vec4 nz = uintBitsToFloat(layer_texel(layer, 6u));
     vec2 origin = uintBitsToFloat(layer_texel(layer, 7u).zw);
@@ -280,6 +289,7 @@ vec4 paint(uint layer, vec2 p) {
     float k = 1.0 + nz.w * (clamp(f, 0.0, 1.0) - 0.52);
     c.rgb = clamp(c.rgb * k, 0.0, 1.0);
   }
+#endif
   return c;
 }
 

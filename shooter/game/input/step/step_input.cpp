@@ -53,4 +53,12 @@ void read_step_input(GameState& state, const InputState& input) {
       state.settings.guide_device ? static_cast<std::uint8_t>(*state.settings.guide_device) : 255;
 }
 
+void release_step_input(GameState& state) {
+  state.keys = 0;
+  state.key_edges = 0;
+  state.prev_keys = 0;
+  state.quit_pressed = 0;
+  state.reset_pressed = 0;
+}
+
 }  // namespace qn

@@ -16,4 +16,9 @@ void prepare_game_input(GameState& state);
 // menu events into menu_input, with the forced guide device copied after.
 void read_step_input(GameState& state, const InputState& input);
 
+// A step without input (unfocused or in the background): the buttons of
+// the last read step are let go, so the game runs on without them instead
+// of holding them until input comes back. The gesture state is kept.
+void release_step_input(GameState& state);
+
 }  // namespace qn

@@ -115,5 +115,36 @@ TEST(CostModel, FramesFollowTheModelSetOnTheRenderer) {
   EXPECT_EQ(hits_after_settling(4), 0u);
 }
 
+// The lean pipeline leaves out the stripe and noise code only: the sprites
+// that paint neither come out the same, and the others keep the full one.
+TEST(CostModel, LeanPipelineDrawsTheSamePixels) {
+  QN_REQUIRE_GPU(g);
+  const TestPack& p = test_pack();
+  Canvas c = canvas_of(200, 100, 0xFF203040);
+  const char* names[] = {"square", "disc", "linear", "radial", "combine", "two_layers", "noise", "two_max"};
+  float x = 10;
+  for (const char* name : names) {
+    c.push_sprite(p.id(name), place(x, 20, 1.5f, 20), 0xFFFFFFFF, BlendMode::Normal);
+    c.push_sprite(p.id(name), place(x, 60, 1.0f, -30), 0xC0FFA060, BlendMode::Additive);
+    x += 24;
+  }
+  Renderer full = make_test_renderer();
+  set_sprite_cache(full, false);
+  Renderer lean = make_test_renderer();
+  set_cost_model(lean, cpu_cost_model());
+  set_sprite_cache(lean, false);
+  const auto want = read_back_frame(full, c, 200, 100);
+  const auto got = read_back_frame(lean, c, 200, 100);
+  EXPECT_EQ(got, want);
+  bool lean_batch = false, full_batch = false;
+  for (const Batch& b : lean.batches) {
+    if (b.kind != BatchKind::Sprites) continue;
+    (b.lean ? lean_batch : full_batch) = true;
+  }
+  EXPECT_TRUE(lean_batch);
+  EXPECT_TRUE(full_batch);  // combine and noise
+  for (const Batch& b : full.batches) EXPECT_FALSE(b.lean);
+}
+
 }  // namespace
 }  // namespace qn

@@ -72,6 +72,20 @@ TEST(StepInput, WordsLandInTheGameStateFields) {
   EXPECT_EQ(w.s.keys, 0x100);
 }
 
+TEST(StepInput, ReleasedWhileWithoutInput) {
+  World w;
+  w.place_player(320, 400, false);
+  w.step(keys({2, 12, 20}));
+  ASSERT_NE(w.s.keys, 0);
+  release_step_input(w.s);
+  EXPECT_EQ(w.s.keys, 0);
+  EXPECT_EQ(w.s.key_edges, 0);
+  EXPECT_EQ(w.s.quit_pressed, 0);
+  // Still held when input returns: pressed anew.
+  w.step(keys({2, 12}));
+  EXPECT_EQ(w.s.key_edges, 0x4 | 0x100);
+}
+
 TEST(StepInput, MenuEventsAndTheForcedGuideDevice) {
   World w;
   w.step(keys({24}));
