@@ -1,6 +1,8 @@
 #include "engine/display/display.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "engine/core/log.h"
@@ -130,6 +132,21 @@ Result<Display> make_display(SurfaceHost& host, const gpu::Instance& instance, c
   return d;
 }
 
+std::string present_costs_text(const PresentCosts& c) {
+  const double n = c.frames > 0 ? static_cast<double>(c.frames) : 1.0;
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "frame costs over %llu frames: render %.2f ms (build %.2f, dynamic %.2f, upload %.2f, submit %.2f), "
+                "present %.2f ms",
+                static_cast<unsigned long long>(c.frames), c.render_us / n / 1000, c.build_us / n / 1000,
+                c.dynamic_us / n / 1000, c.upload_us / n / 1000, c.submit_us / n / 1000, c.present_us / n / 1000);
+  return text;
+}
+
+Display::~Display() {
+  if (renderer.device) (void)renderer.device.poll(true);
+}
+
 PresentMode set_present_mode(Display& d, bool vsync) {
   const PresentMode mode = choose_present_mode(vsync, d.present_modes);
   if (mode != d.config.present_mode) {
@@ -208,10 +225,24 @@ void present(Display& d, const Canvas& canvas) {
       return;
   }
   if (first) log_lifecycle("first acquire: got a frame; rendering");
+  const auto t0 = std::chrono::steady_clock::now();
   render_scaled(d.blit, d.renderer, canvas, frame.texture.create_view(), d.config.width, d.config.height,
                 d.render_scale);
+  const auto t1 = std::chrono::steady_clock::now();
   if (first) log_lifecycle("first frame submitted; presenting");
   d.surface->present(d.renderer.device);
+  const auto t2 = std::chrono::steady_clock::now();
+  PresentCosts& c = d.costs;
+  ++c.frames;
+  c.build_us += d.renderer.stats.build_us;
+  c.dynamic_us += d.renderer.stats.dynamic_us;
+  c.upload_us += d.renderer.stats.upload_us;
+  c.submit_us += d.renderer.stats.submit_us;
+  c.render_us += std::chrono::duration<double, std::micro>(t1 - t0).count();
+  c.present_us += std::chrono::duration<double, std::micro>(t2 - t1).count();
+  // Finished read-backs complete here (the GPU timer's among them); nothing
+  // waits.
+  (void)d.renderer.device.poll(false);
   ++d.frames_presented;
   d.not_shown = 0;
   if (first) log_lifecycle("first frame presented");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,8 +21,22 @@
 
 namespace qn {
 
+// What the presented frames cost on the CPU, summed: the renderer's stages
+// (its own measurements) and the hand-over to the window (the flip copy and
+// the buffer swap, where a software rasteriser also finishes drawing).
+struct PresentCosts {
+  std::uint64_t frames = 0;
+  double build_us = 0, dynamic_us = 0, upload_us = 0, submit_us = 0;
+  double render_us = 0;   // the whole render_scaled call
+  double present_us = 0;  // the surface's present
+};
+
 struct Display {
   Display(Renderer r, Blit b) : renderer(std::move(r)), blit(std::move(b)) {}
+  Display(Display&&) = default;
+  Display& operator=(Display&&) = default;
+  // Waits for the GPU so that no read-back (the GPU timer's) is left pending.
+  ~Display();
 
   Renderer renderer;
   Blit blit;
@@ -37,7 +52,12 @@ struct Display {
   bool needs_configure = true;
   bool background = false;
   bool first_acquire_logged = false;
+  PresentCosts costs;
 };
+
+// "frame costs over N frames: render R ms (build B, dynamic D, upload U,
+// submit S), present P ms" with per-frame means; for the loop's end.
+std::string present_costs_text(const PresentCosts& costs);
 
 // Makes the surface on `host`, the device, the renderer and the scaler, and
 // configures the surface; `vsync` chooses the first present mode. Installs

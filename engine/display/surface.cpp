@@ -23,15 +23,24 @@ class GlWindowSurface final : public WindowSurface {
  public:
   explicit GlWindowSurface(const GlWindowHooks* hooks) : hooks_(hooks) { surface_.swap_buffers = hooks->swap_buffers; }
 
+  // Immediate is offered only where the window takes swap interval 0.
+  // Fifo is always offered, as WebGPU does: where the window takes no swap
+  // interval at all (GLX without swap control, as under Xvfb) it is the
+  // driver's own pacing.
   SurfaceCaps capabilities() override {
-    return SurfaceCaps{{gpu::TextureFormat::Rgba8Unorm}, {PresentMode::Fifo, PresentMode::Immediate}, {AlphaMode::Opaque}};
+    probe();
+    SurfaceCaps caps{{gpu::TextureFormat::Rgba8Unorm}, {PresentMode::Fifo}, {AlphaMode::Opaque}};
+    if (immediate_ok_) caps.present_modes.push_back(PresentMode::Immediate);
+    return caps;
   }
 
   Status configure(const gpu::Device&, const SurfaceConfig& config) override {
+    probe();
     config_ = config;
     surface_.format = config.format;
     const int interval = config.present_mode == PresentMode::Fifo ? 1 : 0;
-    if (!hooks_->set_swap_interval || !hooks_->set_swap_interval(interval)) {
+    const bool taken = hooks_->set_swap_interval && hooks_->set_swap_interval(interval);
+    if (!taken && !(interval == 1 && !fifo_ok_)) {
       return make_error("the window refuses swap interval " + std::to_string(interval));
     }
     return {};
@@ -45,9 +54,18 @@ class GlWindowSurface final : public WindowSurface {
   void present(const gpu::Device& device) override { gpu::surface_present(surface_, device); }
 
  private:
+  void probe() {
+    if (probed_) return;
+    probed_ = true;
+    if (!hooks_->set_swap_interval) return;
+    immediate_ok_ = hooks_->set_swap_interval(0);
+    fifo_ok_ = hooks_->set_swap_interval(1);
+  }
+
   const GlWindowHooks* hooks_;
   gpu::Surface surface_;
   SurfaceConfig config_;
+  bool probed_ = false, immediate_ok_ = false, fifo_ok_ = false;
 };
 
 class GlSurfaceHost final : public SurfaceHost {

@@ -67,8 +67,9 @@ struct GlWindowHooks {
   std::function<std::pair<std::uint32_t, std::uint32_t>()> drawable_size;
 };
 
-// Surfaces over the GL window: formats {Rgba8Unorm}, present modes {Fifo,
-// Immediate}, alpha {Opaque}; every acquire succeeds.
+// Surfaces over the GL window: formats {Rgba8Unorm}, present modes Fifo
+// and, where the window takes swap interval 0, Immediate; alpha {Opaque};
+// every acquire succeeds.
 std::unique_ptr<SurfaceHost> gl_surface_host(GlWindowHooks hooks);
 
 }  // namespace qn

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/log.h"
 #include "shooter/art/art.h"
 #include "shooter/data_import/import.h"
 #include "shooter/game/settings/display_settings.h"
@@ -111,12 +112,16 @@ void ImportApp::activate_item(std::uint8_t item) {
 bool ImportApp::wants_file_dialog() { return std::exchange(dialog_request, std::uint8_t{0}) != 0; }
 
 void ImportApp::file_chosen(const fs::path& path) {
+  // Files dropped together with the accepted one change nothing.
+  if (data) return;
   if (const auto e = import_data_file(path, destination)) {
     error = import_error_text(*e);
+    log_warn(path.string() + ": " + *error);
     return;
   }
   // An archive is installed as a loose data.bin.
   data = DataFile{false, destination};
+  log_lifecycle("data-missing screen: installed " + destination.string());
 }
 
 void ImportApp::act(const InputState& input) {
@@ -189,6 +194,7 @@ void ImportApp::search_again() {
     if (std::any_of(probed.begin(), probed.end(), [&](const ProbedFile& p) { return unchanged(p, now); })) continue;
     if (const auto found = probe_data_file(path)) {
       data = *found;
+      log_lifecycle("data-missing screen: found " + found->path.string());
       return;
     }
     std::erase_if(probed, [&](const ProbedFile& p) { return p.path == path; });

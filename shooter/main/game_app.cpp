@@ -45,7 +45,12 @@ bool GameApp::update(const InputState& input) {
   if (finger_down && !finger_was_down && s.guide_mode == kPausedGuide) s.flags |= kFlagUnpauseRequest;
   finger_was_down = finger_down;
   const bool drew = run_frame(slot, s);
-  if (drew) draw_overlay(s);
+  if (drew) {
+    draw_overlay(s);
+    ++drawn_steps;
+    update_us_total += static_cast<double>(s.update_us);
+    draw_us_total += static_cast<double>(s.draw_us);
+  }
   return drew;
 }
 

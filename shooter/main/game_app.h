@@ -35,6 +35,9 @@ class GameApp final : public App {
   std::array<std::uint8_t, 16> pushed_keys{kNothingPushed};
   SceneSlot slot;  // the current scene and the home constructor
   bool finger_was_down = false;
+  // The game's own step costs of the steps that drew, summed (microseconds).
+  std::uint64_t drawn_steps = 0;
+  double update_us_total = 0, draw_us_total = 0;
 
   ~GameApp() override;
 

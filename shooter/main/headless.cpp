@@ -17,6 +17,7 @@
 #include "shooter/art/art.h"
 #include "shooter/game/settings/input_settings_load.h"
 #include "shooter/main/entry.h"
+#include "shooter/main/perf_report.h"
 #include "shooter/main/run_loop.h"
 
 namespace qn {
@@ -87,7 +88,12 @@ int run_headless_game(const LaunchOptions& options) {
   r.analytic_shapes = options.analytic_shapes.value_or(gs.analytic_shapes);
   register_analytic_shapes(art.pack, analytic_shape_sink(r));
 
-  if (options.perf) return fatal("the perf report is not available yet");
+  if (options.perf) {
+    gpu::Instance instance;
+    instance.state_ = g->adapter.inst_;
+    const Status st = perf_report(options, app, r, mapper, W, H, *options.perf, instance);
+    return st.ok() ? 0 : fatal(st.error());
+  }
 
   FrameSnapshots snapshots;
   run_headless(app, mapper, options.frames, options.script, snapshots);

@@ -1,5 +1,6 @@
 #include "shooter/main/run_loop.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -229,12 +230,11 @@ BenchResult run_bench(App& app, std::uint32_t width, std::uint32_t height, doubl
 }
 
 std::string bench_line(double fps, std::uint32_t width, std::uint32_t height, std::uint32_t ticks, double seconds) {
-  char secs[32];
-  // Shortest form that reads back as the same value: 5 as 5, 2.5 as 2.5.
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(secs, sizeof secs, "%.*g", digits, seconds);
-    if (std::strtod(secs, nullptr) == seconds) break;
-  }
+  // The shortest form that reads back as the same value, fixed or with an
+  // exponent, whichever is shorter: 5 as 5, 2.5 as 2.5, 10 as 10.
+  char secs[64];
+  const auto done = std::to_chars(secs, secs + sizeof secs - 1, seconds);
+  *done.ptr = '\0';
   if (!std::isfinite(fps)) fps = 0;
   char line[160];
   std::snprintf(line, sizeof line, "bench: %.0f frames/s uncapped at %ux%u (%u ticks in %s s)\n", fps, width, height,

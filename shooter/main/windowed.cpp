@@ -1,5 +1,6 @@
 #include "shooter/main/windowed.h"
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -161,6 +162,15 @@ int run_windowed_game(Window& w, const LaunchOptions& options, const Art& art) {
     PlatformWindow window(*w.platform);
     DisplayFrames frames(*w.display);
     st = run_windowed_capture(*app, window, frames, display, *mapper, *capture, steady_clock());
+  }
+  log_lifecycle(present_costs_text(w.display->costs));
+  if (app->drawn_steps > 0) {
+    char costs[128];
+    const double n = static_cast<double>(app->drawn_steps);
+    std::snprintf(costs, sizeof costs, "step costs over %llu steps: game update %.2f ms, canvas drawing %.2f ms",
+                  static_cast<unsigned long long>(app->drawn_steps), app->update_us_total / n / 1000,
+                  app->draw_us_total / n / 1000);
+    log_lifecycle(costs);
   }
   if (st.ok()) {
     w.drop_display();

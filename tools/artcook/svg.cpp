@@ -570,6 +570,10 @@ class Walker {
     } else {
       return make_error("unsupported element <" + e + ">");
     }
+    // A lone move, or a polygon or polyline of fewer than two points, has no
+    // segment: every later step takes a subpath's first and last curve.
+    std::erase_if(subs, [](const SubPath& sp) { return sp.curves.empty(); });
+    if (subs.empty()) return make_error("<" + e + "> has no segment (fewer than two points)");
     if (auto* t = n.attr("qn:topology")) return shape(n, st, subs, *t);
     return emit(n, st, subs);
   }

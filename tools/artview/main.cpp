@@ -12,6 +12,7 @@
 #include <string>
 
 #include "shooter/art/art.h"
+#include "shooter/data/file_bytes.h"
 #include "vector_art/shape/outline.h"
 #include "vector_art/slug/bands.h"
 #include "tools/artview/raster.h"
@@ -19,6 +20,8 @@
 using namespace qn;
 
 namespace {
+
+constexpr std::uint64_t kMaxPackBytes = 256ull << 20;
 
 int usage() {
   std::fprintf(stderr, "usage: qn-artview --out FILE [--sprite NAME | --match TEXT | --mock] [--scale K] [--pack FILE]\n"
@@ -230,12 +233,17 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> file_bytes;
   std::span<const uint8_t> blob = builtin_art_blob();
   if (!pack_path.empty()) {
-    std::ifstream f(pack_path, std::ios::binary);
-    if (!f) {
-      std::fprintf(stderr, "ERROR: cannot read %s\n", pack_path.c_str());
+    // Regular files only and bounded: a FIFO or a device must not block or
+    // fill memory.
+    FileRead f = read_file_bounded(pack_path, kMaxPackBytes);
+    if (f.status != FileRead::Status::Ok) {
+      const char* why = f.status == FileRead::Status::NotRegular ? "not a regular file"
+                        : f.status == FileRead::Status::TooLarge ? "larger than 256 MiB"
+                                                                 : f.error.c_str();
+      std::fprintf(stderr, "ERROR: cannot read %s: %s\n", pack_path.c_str(), why);
       return 1;
     }
-    file_bytes.assign(std::istreambuf_iterator<char>(f), {});
+    file_bytes = std::move(f.bytes);
     blob = file_bytes;
   }
   ParsedArtPack parsed = parse_art_pack(blob);

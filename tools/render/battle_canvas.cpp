@@ -5,6 +5,7 @@
 #include "shooter/game/assets/asset_set.h"
 #include "shooter/game/enm/battle/battle_scene.h"
 #include "shooter/game/task/game_state.h"
+#include "shooter/main/entry.h"
 #include "shooter/main/game_app.h"
 #include "shooter/game/task/task.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 Result<BattleCanvas> battle_canvas(const Art& art, const BattleCanvasOptions& o) {
   const std::filesystem::path data_path(o.data);
-  auto state = game_state_from_data(art, DataSource{DataKind::Loose, data_path}, data_path.parent_path());
+  auto state = game_state_from_data(art, given_data_source(data_path), data_path.parent_path());
   if (!state.ok()) return make_error(state.error());
   GameState& s = **state;
   if (o.seed) s.seed = *o.seed;  // the battle builds its first boss from it

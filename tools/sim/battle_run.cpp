@@ -16,6 +16,7 @@
 #include "shooter/game/profile/load_profile.h"
 #include "shooter/game/replay/replay.h"
 #include "shooter/game/task/game_state.h"
+#include "shooter/main/entry.h"
 #include "shooter/main/game_app.h"
 
 namespace qn {
@@ -148,7 +149,7 @@ int run_battle(const BattleRunOptions& o) {
   const std::filesystem::path data_path(o.data);
   // Nothing is drawn to pixels: sprites need only their sheet patterns.
   const Art art{};
-  auto state = game_state_from_data(art, DataSource{DataKind::Loose, data_path}, data_path.parent_path());
+  auto state = game_state_from_data(art, given_data_source(data_path), data_path.parent_path());
   if (!state.ok()) {
     std::fprintf(stderr, "ERROR: %s\n", state.error().c_str());
     return 1;

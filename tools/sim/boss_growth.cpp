@@ -7,6 +7,7 @@
 
 #include "shooter/data/file_bytes.h"
 #include "shooter/data/pack.h"
+#include "shooter/data_import/data_file.h"
 #include "shooter/game/enm/boss.h"
 #include "shooter/game/enm/evolve.h"
 #include "shooter/game/enm/title.h"
@@ -117,16 +118,7 @@ std::uint32_t fight(Boss& boss, std::uint32_t& rng, int stage) {
     const std::uint32_t base = branch ? part_def(boss, i).points : weapon_points(s.type);
     if (!branch && s.type >= 0 && s.type < 7)
       boss.type_level[s.type] = std::max(boss.type_level[s.type], s.level);
-    boss.base_points += static_cast<std::int32_t>(base);
-    if (rapid > 1) {
-      boss.rapid_destroys += 1;
-      boss.rapid_points += static_cast<std::int32_t>((rapid - 1) * base);
-    }
-    if (chain > 1) {
-      boss.chain_destroys += 1;
-      boss.chain_points += static_cast<std::int32_t>((chain - 1) * base);
-    }
-    score += static_cast<std::uint64_t>(chain) * static_cast<std::uint64_t>(rapid) * base;
+    score += static_cast<std::uint64_t>(std::max<std::int64_t>(book_part_points(boss, base, chain, rapid), 0));
   }
   const std::int64_t core = (10 * std::int64_t{stage} + boss.speed) * 1000 - 10000;
   score += static_cast<std::uint64_t>(std::max<std::int64_t>(core, 0));
@@ -152,6 +144,15 @@ int run_boss_growth(const std::string& data_path, int stages, std::uint32_t seed
                                                                   : file.error.c_str();
     std::fprintf(stderr, "ERROR: cannot read %s: %s\n", data_path.c_str(), why);
     return 1;
+  }
+  // The archive gives its data.bin member, as the game reads it.
+  if (file.bytes.size() >= 2 && file.bytes[0] == 'P' && file.bytes[1] == 'K') {
+    auto member = extract_data_bin_member(file.bytes, kMaxDataBytes);
+    if (const ImportError* e = std::get_if<ImportError>(&member)) {
+      std::fprintf(stderr, "ERROR: %s: %s\n", data_path.c_str(), import_error_text(*e).c_str());
+      return 1;
+    }
+    file.bytes = std::move(std::get<std::vector<std::uint8_t>>(member));
   }
   auto pack = read_data_bin_directory(std::move(file.bytes));
   if (!pack.ok()) {

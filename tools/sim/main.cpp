@@ -13,6 +13,8 @@
 #include "shooter/game/assets/asset_set.h"
 #include "shooter/game/hashlog/hash_log.h"
 #include "shooter/game/task/game_state.h"
+#include "shooter/main/entry.h"
+#include "shooter/main/game_app.h"
 #include "shooter/main/launch_options.h"
 #include "tools/sim/actor_demo.h"
 #include "tools/sim/battle_run.h"
@@ -109,15 +111,15 @@ int main(int argc, char** argv) {
   }
 
   const std::filesystem::path data_path(o.data);
-  auto assets = qn::load_from_data_bin(data_path, data_path.parent_path());
-  if (!assets.ok()) {
-    std::fprintf(stderr, "ERROR: %s\n", assets.error().c_str());
-    return 1;
-  }
   // Nothing is drawn to pixels here: sprites need only their sheet
   // patterns, so the tool runs without the built-in art.
   const qn::Art art{};
-  auto state = qn::new_game_state(art, *assets, qn::kGameVoices);
+  auto built = qn::game_state_from_data(art, qn::given_data_source(data_path), data_path.parent_path());
+  if (!built.ok()) {
+    std::fprintf(stderr, "ERROR: %s\n", built.error().c_str());
+    return 1;
+  }
+  auto state = std::move(built.value());
   if (o.seed) state->seed = *o.seed;
   qn::set_arena(*state, qn::kClassicArena);
   if (o.hash_log) {

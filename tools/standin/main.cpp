@@ -1,7 +1,10 @@
 // qn-standin OUTDIR [--identity-header FILE]
-// Writes OUTDIR/data.bin and OUTDIR/qn108.zip, the same bytes on every run,
-// with the stand-in music (bgm.seq and its pieces) beside them; optionally a
-// header with data.bin's length and CRC register.
+// Writes OUTDIR/data.bin and OUTDIR/qn108.zip, the same bytes on every run and
+// machine, with the stand-in music (bgm.seq and its pieces) beside them;
+// optionally a header with data.bin's length and CRC register.
+// qn-standin --encode-sounds DIR
+// Synthesizes and encodes the effects and music pieces afresh into DIR: the
+// committed tools/standin/sounds/ are made so, after a change to their design.
 #include <zlib.h>
 
 #include <cstdio>
@@ -40,11 +43,29 @@ bool write_bytes(const fs::path& path, const Bytes& b) {
   return write_file(path, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
 }
 
+int encode_sounds(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "qn-standin: cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
+    return 1;
+  }
+  for (const qn::standin::MusicFile& f : qn::standin::encode_sound_sources()) {
+    if (!write_bytes(dir / f.name, f.data)) {
+      std::fprintf(stderr, "qn-standin: cannot write %s\n", (dir / f.name).c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--encode-sounds") return encode_sounds(argv[2]);
   if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--identity-header")) {
-    std::fprintf(stderr, "usage: qn-standin OUTDIR [--identity-header FILE]\n");
+    std::fprintf(stderr, "usage: qn-standin OUTDIR [--identity-header FILE]\n"
+                         "       qn-standin --encode-sounds DIR\n");
     return 2;
   }
   Bytes plan;
@@ -52,8 +73,9 @@ int main(int argc, char** argv) {
   plan = standin_plan_dat();
 #endif
   auto files = qn::standin::build_standin(plan);
-  if (!files) {
-    std::fprintf(stderr, "qn-standin: %s\n", files.error().c_str());
+  auto music = qn::standin::standin_music();
+  if (!files || !music) {
+    std::fprintf(stderr, "qn-standin: %s\n", (!files ? files.error() : music.error()).c_str());
     return 1;
   }
   const fs::path dir = argv[1];
@@ -67,7 +89,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qn-standin: cannot write into %s\n", dir.c_str());
     return 1;
   }
-  for (const qn::standin::MusicFile& f : qn::standin::standin_music()) {
+  for (const qn::standin::MusicFile& f : *music) {
     if (!write_bytes(dir / f.name, f.data)) {
       std::fprintf(stderr, "qn-standin: cannot write %s\n", (dir / f.name).c_str());
       return 1;

@@ -86,8 +86,17 @@ ParsedArtPack parse_art_pack(std::span<const uint8_t> blob) {
   if (const char* e = check_image(ramps, RAMP_ROW_BYTES, len)) return FormatError{e};
   if (const char* e = check_image(bitmaps, BITMAP_ROW_BYTES, len)) return FormatError{e};
 
+  // Names and layer ranges of every sprite: the lookups check these as
+  // internal invariants, so a pack read from a file is refused here.
+  const auto* records = reinterpret_cast<const SpriteRecord*>(b + sprites_off);
+  for (uint32_t i = 0; i < sprite_count; ++i) {
+    if (uint64_t(records[i].name_off) + records[i].name_len > names_len) return FormatError{"sprite name out of range"};
+    if (records[i].layer_count > 0 && uint64_t(records[i].first_layer) + records[i].layer_count > layer_slots)
+      return FormatError{"sprite layers out of range"};
+  }
+
   ArtPack pack;
-  pack.sprites = reinterpret_cast<const SpriteRecord*>(b + sprites_off);
+  pack.sprites = records;
   pack.sprite_count = sprite_count;
   pack.layers = reinterpret_cast<const LayerRecord*>(b + layers.offset);
   pack.layer_slots = layer_slots;

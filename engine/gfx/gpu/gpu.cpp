@@ -459,7 +459,13 @@ bool Device::poll(bool wait) const {
     }
   }
   for (auto& pm : ready) {
-    auto& b = *pm.buffer;
+    const std::shared_ptr<BufferImpl> held = pm.buffer.lock();
+    if (!held) {
+      // The buffer went away before its mapping finished: the map is aborted.
+      pm.callback(false);
+      continue;
+    }
+    auto& b = *held;
     b.mapped.resize(static_cast<size_t>(b.size));
     if (b.size) gl::glGetNamedBufferSubData(b.id, 0, static_cast<GLsizeiptr>(b.size), b.mapped.data());
     b.map = BufferImpl::Map::Mapped;

@@ -25,7 +25,9 @@ struct ErrorScope {
 };
 
 struct PendingMap {
-  std::shared_ptr<BufferImpl> buffer;
+  // Weak: the buffer holds the device, so a strong link here would keep a
+  // device with a mapping in flight alive for ever once its owner let go.
+  std::weak_ptr<BufferImpl> buffer;
   std::function<void(bool)> callback;
   uint64_t serial = 0;
 };

@@ -8,6 +8,7 @@
 #include "engine/core/check.h"
 #include "shooter/game/actor/kind_entries.h"
 #include "shooter/game/actor/weapons.h"
+#include "shooter/game/enm/battle/battle_scene.h"
 #include "shooter/game/enm/boss.h"
 #include "shooter/game/task/game_state.h"
 
@@ -76,11 +77,16 @@ std::int32_t rapid_multiplier(std::int32_t rate) {
 std::int32_t destruction_base_points(const GameState& state, std::uint16_t slot) {
   const Actor& a = state.actors.at(slot);
   switch (a.id) {
-    case 32: return (10 * state.stage + state.boss.speed) * 1000 - 10000;
+    case 32: {
+      // A replay carries the stage; the product is taken wide and held to i32.
+      const std::int64_t v = (10 * std::int64_t{state.stage} + state.boss.speed) * 1000 - 10000;
+      return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    }
     case 33: case 34: {
       const std::uint32_t index = part_slot(a);
       QN_CHECK_INDEX(index, state.boss.slots.size());
-      return static_cast<std::int32_t>(part_def(state.boss, index).points);
+      // Plan points are outside data: held to i32 rather than wrapped.
+      return static_cast<std::int32_t>(std::min<std::uint32_t>(part_def(state.boss, index).points, INT32_MAX));
     }
     case 40: return 1000;
     case 41: case 42: return 1200;
@@ -135,14 +141,7 @@ std::int32_t score_destruction(GameState& state, std::uint16_t slot) {
   if (chain == 1) {
     const std::int32_t level = s.level + 20;
     s.level = static_cast<std::int16_t>(level > 32767 ? 0 : std::min(level, 1024));
-    Game& g = state.game;
-    if (g.rules.extend == 2 && g.rules.stock != 0 && g.extend_count >= 0) {
-      g.extend_count = static_cast<std::int16_t>(g.extend_count + 1);
-      if (g.extend_count >= 100) {
-        g.extend_count = 0;
-        if (g.lives >= 0 && g.lives <= 8) g.lives = static_cast<std::int16_t>(g.lives + 1);
-      }
-    }
+    count_part_for_extend(state.game);
   }
 
   const std::size_t side = static_cast<std::size_t>(side_index(s.id));
@@ -151,17 +150,7 @@ std::int32_t score_destruction(GameState& state, std::uint16_t slot) {
   if (flags & kPartHardened) boss.side_hardened[side] -= 1;
 
   const std::int32_t base = destruction_base_points(state, slot);
-  boss.base_points += base;
-  if (rapid > 1) {
-    boss.rapid_destroys += 1;
-    boss.rapid_points += (rapid - 1) * base;
-  }
-  if (chain > 1) {
-    boss.chain_destroys += 1;
-    boss.chain_points += (chain - 1) * base;
-  }
-  const std::int64_t points = static_cast<std::int64_t>(chain) * rapid * base;
-  state.score = static_cast<std::uint32_t>(static_cast<std::int64_t>(state.score) + points);
+  state.score = add_points(state.score, book_part_points(boss, base, chain, rapid));
   return base;
 }
 

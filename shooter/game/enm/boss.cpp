@@ -179,19 +179,9 @@ void reset_boss(Boss& boss, std::uint32_t& seed) {
   boss.milestone_weight = 1;
   boss.milestone_log[0] = {0, 1};
 
-  // A new game starts from fresh battle statistics, so the first boss does not
-  // depend on a battle fought earlier in the same process.
-  boss.destroyed_count = 0;
-  boss.stats = {};
-  boss.player_side = {};
-  boss.frames = 0;
-  boss.close_frames = 0;
-  boss.travel = 0.0f;
-  boss.samples = 0;
-  boss.base_points = boss.rapid_points = boss.chain_points = 0;
-  boss.chain_destroys = boss.rapid_destroys = 0;
-  boss.deaths = 0;
-  boss.forced_type = -1;
+  // The battle statistics (destroyed parts, samples, points, the forced
+  // type) are left as they are: the first evolution reads whatever the last
+  // battle left, all zero right after start-up.
 
   for (PartSlot& s : boss.slots) s = PartSlot{};
 
@@ -230,16 +220,21 @@ struct Walk {
   int nesting = 0;
   std::uint32_t visits = 0;
 };
-constexpr std::uint32_t kMaxVisits = 1u << 20;
+// Every visit scans the slots, so the bound is set by the slots that exist:
+// a plan with large child counts stops after a few visits per slot instead
+// of running a million searches.
+constexpr std::uint32_t kMaxVisits = kBossSlots * 64;
+inline bool walk_spent(const Walk& w) { return w.visits >= kMaxVisits; }
 
 void attach_walk(Boss& boss, bool from_parent, std::uint16_t parent_slot, std::int32_t id, std::int32_t group_kind,
                  std::uint32_t& seed, Walk& walk);
 }  // namespace
 
-void attach_parts(Boss& boss, bool from_parent, std::uint16_t parent_slot, std::int32_t id,
-                  std::int32_t group_kind, std::uint32_t& seed) {
+std::uint32_t attach_parts(Boss& boss, bool from_parent, std::uint16_t parent_slot, std::int32_t id,
+                           std::int32_t group_kind, std::uint32_t& seed) {
   Walk walk;
   attach_walk(boss, from_parent, parent_slot, id, group_kind, seed, walk);
+  return walk.visits;
 }
 
 namespace {
@@ -259,19 +254,19 @@ void attach_walk(Boss& boss, bool from_parent, std::uint16_t parent_slot, std::i
       const int a = def.children, b = def.group_children, c = def.group4_children, d = def.more_children;
       const std::int32_t kind = s.kind;
       std::uint32_t pos = 0;
-      for (int j = 0; j < a + d; ++j, ++pos) attach_walk(boss, true, si, child_id(id, pos), 0, seed, walk);
+      for (int j = 0; j < a + d && !walk_spent(walk); ++j, ++pos) attach_walk(boss, true, si, child_id(id, pos), 0, seed, walk);
       const int g = boss.side[side_index(id)].group;
       if ((g & 1) && (kind & 0x10000)) {
-        for (int j = 0; j < b; ++j, ++pos) attach_walk(boss, true, si, child_id(id, pos), kGroup1Kind, seed, walk);
+        for (int j = 0; j < b && !walk_spent(walk); ++j, ++pos) attach_walk(boss, true, si, child_id(id, pos), kGroup1Kind, seed, walk);
         boss.slots[si].state |= kSlotGroup1;
       }
       if ((g & 2) && (kind & 0x20000)) {
-        for (int j = 0; j < b; ++j, ++pos) attach_walk(boss, true, si, child_id(id, pos), kGroup2Kind, seed, walk);
+        for (int j = 0; j < b && !walk_spent(walk); ++j, ++pos) attach_walk(boss, true, si, child_id(id, pos), kGroup2Kind, seed, walk);
         boss.slots[si].state |= kSlotGroup2;
       }
       if (g & 4) {
         if (b > 0) pos += static_cast<std::uint32_t>(b);
-        for (int j = 0; j < c; ++j, ++pos) attach_walk(boss, true, si, child_id(id, pos), kGroup4Kind, seed, walk);
+        for (int j = 0; j < c && !walk_spent(walk); ++j, ++pos) attach_walk(boss, true, si, child_id(id, pos), kGroup4Kind, seed, walk);
         boss.slots[si].state |= kSlotGroup4;
       }
       walk.nesting -= 1;
@@ -335,6 +330,34 @@ void record_destroyed_part(Boss& boss, std::uint16_t slot, std::int16_t chain, s
     boss.tempo = clamp1024(boss.tempo - 5 * rapid);
   }
   if (chain == 1) boss.pressure = clamp1024(boss.pressure + rapid);
+}
+
+namespace {
+std::int32_t saturating_add(std::int32_t a, std::int64_t b) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{a} + b, INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
+std::int64_t book_part_points(Boss& boss, std::int64_t base, std::int32_t chain, std::int32_t rapid) {
+  // Plan points are at most 2^32 and the multipliers small, so these
+  // products fit 64 bits; clamp anyway for callers passing anything.
+  base = std::clamp<std::int64_t>(base, -(std::int64_t{1} << 40), std::int64_t{1} << 40);
+  chain = std::clamp(chain, -(1 << 16), 1 << 16);
+  rapid = std::clamp(rapid, -(1 << 16), 1 << 16);
+  boss.base_points = saturating_add(boss.base_points, base);
+  if (rapid > 1) {
+    boss.rapid_destroys = saturating_add(boss.rapid_destroys, 1);
+    boss.rapid_points = saturating_add(boss.rapid_points, (std::int64_t{rapid} - 1) * base);
+  }
+  if (chain > 1) {
+    boss.chain_destroys = saturating_add(boss.chain_destroys, 1);
+    boss.chain_points = saturating_add(boss.chain_points, (std::int64_t{chain} - 1) * base);
+  }
+  return std::int64_t{chain} * rapid * base;
+}
+
+std::uint32_t add_points(std::uint32_t score, std::int64_t points) {
+  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(std::int64_t{score} + points, 0, UINT32_MAX));
 }
 
 // ---- replay boss block -------------------------------------------------------

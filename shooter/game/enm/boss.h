@@ -202,12 +202,21 @@ Boss new_boss(const Plan& plan);
 void reset_boss(Boss& boss, std::uint32_t& seed);
 // Finds or creates the slot of id and walks its subtree. group_kind is 0 for
 // ordinary children or the kind of the weapon group being attached.
-void attach_parts(Boss& boss, bool from_parent, std::uint16_t parent_slot, std::int32_t id,
-                  std::int32_t group_kind, std::uint32_t& seed);
+// Returns the visits the walk made: a few per slot at most, whatever the
+// plan's child counts.
+std::uint32_t attach_parts(Boss& boss, bool from_parent, std::uint16_t parent_slot, std::int32_t id,
+                           std::int32_t group_kind, std::uint32_t& seed);
 const PartDef& part_def(const Boss& boss, std::size_t slot);
 // The highest slot 127..1 holding id; none for id 0.
 std::optional<std::uint16_t> find_slot(const Boss& boss, std::int32_t id);
 void record_destroyed_part(Boss& boss, std::uint16_t slot, std::int16_t chain, std::int16_t rapid);
+// Books a destroyed part worth base points with its chain and rapid
+// multipliers into the battle's point counters, which saturate at the i32
+// range; returns the points the destruction scores (chain x rapid x base).
+// Plan points are outside data, so no product is left to overflow.
+std::int64_t book_part_points(Boss& boss, std::int64_t base, std::int32_t chain, std::int32_t rapid);
+// score + points held to the u32 range.
+std::uint32_t add_points(std::uint32_t score, std::int64_t points);
 
 // The boss block of a replay record.
 void write_boss_state(const Boss& boss, std::vector<std::uint8_t>& out);

@@ -11,6 +11,7 @@
 #include "shooter/game/actor/actors.h"
 #include "shooter/game/assets/arena.h"
 #include "shooter/game/enm/battle/battle_scene.h"
+#include "shooter/game/fn_option/options_scene.h"
 #include "shooter/game/replay/replay.h"
 #include "shooter/game/score_table/score_table.h"
 #include "shooter/game/task/bg_grid.h"
@@ -343,10 +344,7 @@ void TitleScene::run_state(GameState& s) {
       if (fade_done(s)) {
         switch (menu_index) {
           case 3: request_no_scene(s); break;
-          case 2:
-            // Stand-in: there is no options screen yet; the title comes back.
-            request_scene(s, new_title_scene());
-            break;
+          case 2: request_scene(s, new_options_scene()); break;
           default: request_scene(s, new_battle_scene(new_title_scene)); break;
         }
       }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "shooter/game/assets/arena.h"
+#include "shooter/game/fn_option/option_values.h"
 #include "shooter/game/profile/profile.h"
 #include "shooter/game/replay/replay.h"
 #include "shooter/game/score_table/score_table.h"
@@ -12,23 +13,6 @@
 #include "shooter/game/task/game_state.h"
 
 namespace qn {
-namespace {
-
-// Stand-in for the option loader of the options screen's work, which reads
-// the whole Option and TriggerMap sections and applies them. Until it lands
-// this takes the two option flags the battle and the records read, and keys
-// both score tables to the game's rules.
-void load_option_section_stand_in(GameState& state) {
-  Profile& p = state.profile;
-  ini_set_section(p, "Option");
-  std::uint32_t bits = state.option_bits & ~0x3u;
-  if (ini_get_bool(p, "RecAllStage", false)) bits |= 0x1;
-  if (ini_get_bool(p, "AppPause", false)) bits |= 0x2;
-  state.option_bits = bits;
-  key_score_tables(state.score_tables, state.rule_key);
-}
-
-}  // namespace
 
 std::filesystem::path home_file(const GameState& state, const std::filesystem::path& name) { return state.home / name; }
 
@@ -47,7 +31,7 @@ void load_profile(GameState& state, const std::filesystem::path& home) {
   import_old_scores(state.score_tables[0], home_file(state, "qn.sco"), state.profile);
   open_hd_scores(state.score_tables[1], home_file(state, "qn-hd.sco"));
 
-  load_option_section_stand_in(state);
+  load_option_section(state);
 
   if (state.score_tables[0].hd != (state.hd_arena == 1)) std::swap(state.score_tables[0], state.score_tables[1]);
   make_record_dir(state);

@@ -52,6 +52,10 @@ std::uint16_t clamp_u16(float v) {
   if (v >= 65535.0f) return 65535;
   return static_cast<std::uint16_t>(v);
 }
+// The timer is recorded with the pending bonus added; real values stay far
+// inside this, and the battle's steps of up to 20 cannot overflow past it.
+constexpr std::int32_t kRecordTimerBound = 1 << 30;
+
 std::int16_t clamp_i16(std::int64_t v) {
   return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767));
 }
@@ -230,7 +234,7 @@ bool open_replay(GameState& state) {
   r.stage_seed = seed;
   Game& g = state.game;
   setup_game_rules(g, rules_to_key(rules));
-  g.timer = timer;
+  g.timer = std::clamp<std::int32_t>(timer, -kRecordTimerBound, kRecordTimerBound);
   g.bonus = 0;
   g.frames = 0;
   // Undo what the battle does before the stage intro: one ship taken at the
@@ -238,7 +242,9 @@ bool open_replay(GameState& state) {
   g.lives = g.rules.stock > 0 ? clamp_i16(lives + 1) : static_cast<std::int16_t>(-1);
   g.extend_count = g.rules.extend == 2 ? extend_count : static_cast<std::int16_t>(-1);
   state.score = score;
-  state.stage = static_cast<std::int32_t>(std::max<std::int64_t>(stage - 1, INT32_MIN));
+  // Stages count up from 1; the stage meets the score formula and the
+  // 16-bit final stage, so a crafted value is held to that range.
+  state.stage = static_cast<std::int32_t>(std::clamp<std::int64_t>(stage, 1, 65535) - 1);
   state.boss = std::move(boss);
 
   r.data = std::move(f.bytes);

@@ -83,6 +83,28 @@ Settings settings_load(const std::filesystem::path& path) {
   return settings;
 }
 
+namespace {
+
+// Whether the section line and the entry line read back as exactly this
+// entry and nothing else: blanks around names, a name that reads as a
+// comment or a section, an "=" in a name, a line break or upper case would
+// not.
+bool entry_survives(std::string_view key, std::string_view value, std::string_view section, std::string_view name) {
+  std::string lines = "[";
+  lines += section;
+  lines += "]\n";
+  lines += name;
+  lines += " = ";
+  lines += value;
+  lines += '\n';
+  Settings probe;
+  settings_parse(probe, lines);
+  return probe.key_values.size() == 1 && probe.key_values.begin()->first == key &&
+         probe.key_values.begin()->second == value;
+}
+
+}  // namespace
+
 std::string settings_text(const Settings& settings) {
   std::string text = "# Quenvar+ engine settings.\n";
   std::string_view previous;
@@ -91,6 +113,7 @@ std::string settings_text(const Settings& settings) {
     const std::size_t dot = k.find('.');
     const std::string_view section = dot == std::string_view::npos ? std::string_view() : k.substr(0, dot);
     const std::string_view name = dot == std::string_view::npos ? k : k.substr(dot + 1);
+    if (!entry_survives(key, value, section, name)) continue;
     if (section != previous) {
       text += "\n[";
       text += section;

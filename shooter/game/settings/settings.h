@@ -28,7 +28,9 @@ struct Settings {
 Settings settings_load(const std::filesystem::path& path);
 // Adds the entries of a settings text; the last occurrence of a key wins.
 void settings_parse(Settings& settings, std::string_view text);
-// The whole file text as settings_save writes it.
+// The whole file text as settings_save writes it. An entry that would not
+// read back as itself (a line break, blanks around a name, "=" in a name, a
+// name that reads as a comment or a section) is left out.
 std::string settings_text(const Settings& settings);
 // Replaces the file at the store's path (temporary file, then rename).
 // A store without a path writes nothing and succeeds.

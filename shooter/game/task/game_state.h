@@ -194,7 +194,7 @@ struct GameState {
   Settings settings_store;  // qn-vode.ini
   std::filesystem::path home = ".";
   Profile profile;
-  OptionModel options;
+  OptionModel options = new_option_model();
 
   // --- HUD
   std::vector<HudItem> hud_items;  // emptied by the game step before drawing

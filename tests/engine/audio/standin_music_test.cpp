@@ -20,7 +20,9 @@ TEST(StandinMusic, PlaysItsPiecesInTheSequencesOrder) {
   std::string t = (fs::temp_directory_path() / "qn-standin-music-XXXXXX").string();
   ASSERT_NE(::mkdtemp(t.data()), nullptr);
   const fs::path dir = t;
-  for (const standin::MusicFile& f : standin::standin_music()) {
+  auto files = standin::standin_music();
+  ASSERT_TRUE(files.ok()) << files.error();
+  for (const standin::MusicFile& f : *files) {
     std::ofstream(dir / f.name, std::ios::binary)
         .write(reinterpret_cast<const char*>(f.data.data()), static_cast<std::streamsize>(f.data.size()));
   }

@@ -173,6 +173,12 @@ TEST_F(DisplayTest, PresentDrawsAndCountsAndLogsTheFirstFrame) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(count(log, "first frame presented"), 1);
+  // Only frames that reached the window are counted in the costs.
+  win_.acquires = {AcquireStatus::Timeout};
+  present(d, canvas_);
+  EXPECT_EQ(d.costs.frames, 2u);
+  EXPECT_GT(d.costs.render_us, 0.0);
+  EXPECT_EQ(present_costs_text(PresentCosts{}).rfind("frame costs over 0 frames: render 0.00 ms", 0), 0u);
 }
 
 TEST_F(DisplayTest, TimeoutsAndOcclusionAreThrottledAndAFrameResetsTheCount) {
@@ -290,6 +296,54 @@ TEST(PictureLimitsTest, TextureSidesAndReadbackSize) {
   const auto big = picture_size_error(l, 1024, 1024);  // 4 MiB of rows
   ASSERT_TRUE(big);
   EXPECT_NE(big->find("needs a readback of 4194304 bytes"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qn
+
+namespace qn {
+namespace {
+
+// The GL window's surface offers what its swap interval takes.
+TEST(GlSurfaceTest, PresentModesFollowTheSwapIntervalsTheWindowTakes) {
+  auto& g = test::headless_gpu();
+  ASSERT_TRUE(g.device) << g.error;
+  struct Case {
+    const char* name;
+    bool takes0, takes1;
+    std::vector<PresentMode> offered;
+    bool fifo_configures, immediate_configures;
+  };
+  const std::vector<Case> cases = {
+      {"both", true, true, {PresentMode::Fifo, PresentMode::Immediate}, true, true},
+      {"vsync_only", false, true, {PresentMode::Fifo}, true, false},
+      {"none", false, false, {PresentMode::Fifo}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> asked;
+    auto host = gl_surface_host(GlWindowHooks{[] {},
+                                              [&](int i) {
+                                                asked.push_back(i);
+                                                return i == 0 ? c.takes0 : c.takes1;
+                                              },
+                                              [] { return std::pair<std::uint32_t, std::uint32_t>{64, 48}; }});
+    auto surface = host->create_surface();
+    ASSERT_TRUE(surface.ok());
+    EXPECT_EQ((*surface)->capabilities().present_modes, c.offered);
+    SurfaceConfig cfg;
+    cfg.width = 64;
+    cfg.height = 48;
+    cfg.present_mode = PresentMode::Fifo;
+    EXPECT_EQ((*surface)->configure(g.device, cfg).ok(), c.fifo_configures);
+    EXPECT_EQ(asked.back(), 1);
+    cfg.present_mode = PresentMode::Immediate;
+    EXPECT_EQ((*surface)->configure(g.device, cfg).ok(), c.immediate_configures);
+    EXPECT_EQ(asked.back(), 0);
+    const Acquired a = (*surface)->acquire(g.device);
+    EXPECT_EQ(a.status, AcquireStatus::Success);
+    EXPECT_EQ(a.texture.width(), 64u);
+  }
 }
 
 }  // namespace

@@ -212,8 +212,8 @@ TEST_F(EntryFiles, HeadlessFatalErrors) {
   };
   const Case cases[] = {
       {{"--headless", "--data", data, "--hash-log", nowhere.string()}, "ERROR: " + nowhere.string() + ": "},
-      {{"--headless", "--data", data, "--perf", (dir_ / "p.csv").string()},
-       "ERROR: the perf report is not available yet\n"},
+      {{"--headless", "--data", data, "--perf", (dir_ / "no-such-folder" / "p.csv").string()},
+       "ERROR: " + (dir_ / "no-such-folder" / "p.csv").string() + ": No such file or directory\n"},
       {{"--headless", "--data", (dir_ / "missing.bin").string()}, "ERROR: data.bin がオープンできません"},
       {{"--headless", "--data", data, "--screenshot", (dir_ / "no-such-folder" / "s.png").string()}, "ERROR: "},
   };
@@ -252,6 +252,9 @@ TEST(EntryHeadless, BenchLineFormat) {
   EXPECT_EQ(bench_line(181.6, 1280, 720, 290, 5.0), "bench: 182 frames/s uncapped at 1280x720 (290 ticks in 5 s)\n");
   EXPECT_EQ(bench_line(59.4, 640, 480, 0, 2.5), "bench: 59 frames/s uncapped at 640x480 (0 ticks in 2.5 s)\n");
   EXPECT_EQ(bench_line(0, 8, 8, 0, 0.1), "bench: 0 frames/s uncapped at 8x8 (0 ticks in 0.1 s)\n");
+  EXPECT_EQ(bench_line(33.4, 8, 8, 588, 10), "bench: 33 frames/s uncapped at 8x8 (588 ticks in 10 s)\n");
+  EXPECT_EQ(bench_line(0, 8, 8, 0, 120), "bench: 0 frames/s uncapped at 8x8 (0 ticks in 120 s)\n");
+  EXPECT_EQ(bench_line(0, 8, 8, 0, -1), "bench: 0 frames/s uncapped at 8x8 (0 ticks in -1 s)\n");
 }
 
 TEST(EntryHeadless, ScriptedInputHoldsTheScriptsKeys) {

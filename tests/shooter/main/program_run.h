@@ -54,7 +54,10 @@ inline ProgramRun run_qnplus(const std::vector<std::string>& args, const std::ve
     if (v.rfind("QN_DATA=", 0) == 0 || v.rfind("QN_HOME=", 0) == 0 || v.rfind("QN_LOG=", 0) == 0) continue;
     // The data search looks in the user's Downloads: keep the tester's out of it.
     if (v.rfind("HOME=", 0) == 0 || v.rfind("USERPROFILE=", 0) == 0) continue;
-    env_s.push_back(v);
+    // An extra of the same name (PATH with fake tools first) replaces it.
+    bool replaced = false;
+    for (const std::string& x : env_extra) replaced |= v.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
+    if (!replaced) env_s.push_back(v);
   }
   env_s.push_back("HOME=" + dir.string());
   env_s.insert(env_s.end(), env_extra.begin(), env_extra.end());

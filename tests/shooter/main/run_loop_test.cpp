@@ -93,7 +93,7 @@ class FakeApp final : public App {
 
 class FakeWindow final : public LoopWindow {
  public:
-  explicit FakeWindow(ManualClock& clock) : clock_(clock) {}
+  explicit FakeWindow(ManualClock&) {}
   std::deque<std::vector<PlatformEvent>> events;  // one entry per poll
   std::vector<fs::path> chosen;
   int polls = 0, reads = 0;
@@ -130,7 +130,6 @@ class FakeWindow final : public LoopWindow {
   std::vector<fs::path> take_chosen_files() override { return std::exchange(chosen, {}); }
 
  private:
-  ManualClock& clock_;
   std::string title_ = "Quenvar+";
 };
 
@@ -204,7 +203,8 @@ class RunLoopTest : public ::testing::Test {
     return st;
   }
   bool logged(const std::string& line) const { return log_text.find(line) != std::string::npos; }
-  void SetUpSteps() {
+  // The display records the app's step count at each present.
+  void record_steps_at_presents() {
     display.steps_now = [this] { return app.steps; };
   }
 
@@ -278,7 +278,7 @@ TEST_F(RunLoopTest, QuitEventAsksTheAppAndTheLoopEnds) {
 }
 
 TEST_F(RunLoopTest, BackgroundPausesDropsAndSleepsUntilTheForeground) {
-  SetUpSteps();
+  record_steps_at_presents();
   app.stop_after = 4;
   window.events = {{},
                    {PlatformEvent{PlatformEvent::Kind::Background, 0, 0, 0}},

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/image/png.h"
-#include "tests/shooter/main/qnplus_run.h"
+#include "tests/shooter/main/program_run.h"
 
 namespace qn {
 namespace {
@@ -42,7 +42,7 @@ std::size_t distinct_colours(const std::vector<std::uint8_t>& rgba) {
 }
 
 TEST_F(ScreensRun, HeadlessPicturesOfTheTitleAndTheViewer) {
-  const std::string data = (test::build_dir() / "standin" / "data.bin").string();
+  const std::string data = test::standin_data().string();
   ASSERT_TRUE(fs::exists(data));
   struct Case {
     const char* name;
@@ -60,7 +60,7 @@ TEST_F(ScreensRun, HeadlessPicturesOfTheTitleAndTheViewer) {
     std::vector<std::string> args = {"--headless", "--data", data, "--home", dir_.string(), "--screenshot",
                                      shot.string()};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const test::QnplusRun r = test::run_qnplus_in(dir_, args);
+    const test::ProgramRun r = test::run_qnplus(args, {}, dir_);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "saved " + shot.string() + "\n");
     auto png = read_png(shot.string());
@@ -74,20 +74,40 @@ TEST_F(ScreensRun, HeadlessPicturesOfTheTitleAndTheViewer) {
   EXPECT_NE(pictures[1], pictures[2]);
 }
 
+TEST_F(ScreensRun, HeadlessPictureWithoutDataIsTheDataMissingScreen) {
+  const fs::path shot = dir_ / "data-missing.png";
+  const test::ProgramRun r = test::run_qnplus({"--headless", "--home", dir_.string(), "--screenshot", shot.string()}, {}, dir_);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "saved " + shot.string() + "\n");
+  auto png = read_png(shot.string());
+  ASSERT_TRUE(png.ok()) << png.error();
+  ASSERT_EQ(png->width, 1280u);
+  // "QUENVAR" in yellow on the title line (logical y 112..128, x 256..368:
+  // 1.5 times that, 160 from the left).
+  int yellow = 0;
+  for (int y = 168; y < 192; ++y)
+    for (int x = 544; x < 712; ++x) {
+      const std::uint8_t* p = &png->rgba[(static_cast<std::size_t>(y) * 1280 + x) * 4];
+      yellow += p[0] > 200 && p[1] > 170 && p[2] < 80;
+    }
+  EXPECT_GT(yellow, 100);
+  EXPECT_FALSE(fs::exists(dir_ / "data.bin"));
+}
+
 // By keys alone: shot through the title into a classic battle, the ship
 // flown into a game over (the scenario of the record tests), shot presses
 // through the name entry, and the title again with the entry in the table.
 TEST_F(ScreensRun, KeysTakeAPlayerFromTheTitleThroughNameEntryBackToTheTitle) {
-  const std::string data = (test::build_dir() / "standin" / "data.bin").string();
+  const std::string data = test::standin_data().string();
   std::string script = "0-0:z,2-2:z,4-4:z,135-3990:z,135-2005:left,3005-3990:right";
   for (int step = 4100; step <= 4200; step += 20) script += "," + std::to_string(step) + "-" + std::to_string(step) + ":z";
   const fs::path home = dir_ / "home", log = dir_ / "hash.log";
   fs::create_directories(home);
   constexpr int kFrames = 5200;
-  const test::QnplusRun r = test::run_qnplus_in(
-      dir_, {"--headless", "--data", data, "--home", home.string(), "--frames", std::to_string(kFrames), "--script",
-             script, "--hash-log", log.string()},
-      {"QN_LOG=info"});
+  const test::ProgramRun r =
+      test::run_qnplus({"--headless", "--data", data, "--home", home.string(), "--frames", std::to_string(kFrames),
+                        "--script", script, "--hash-log", log.string()},
+                       {"QN_LOG=info"}, dir_);
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_NE(r.err.find("game over at stage 1"), std::string::npos) << r.err;
   // One hash line per battle step: the battle began at step 5 and was over

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ TEST_F(Windowed, GameRunsUntilInterruptedAndShutsDownInOrder) {
   EXPECT_EQ(count_prefix(events, "window made"), 1);
   EXPECT_TRUE(count_prefix(events, "audio started") + count_prefix(events, "audio unavailable") == 1) << r.err;
   EXPECT_EQ(count_prefix(events, "SDL quit"), 1);
+  // The game's default cap is off: Immediate where the window offers it.
+  EXPECT_NE(r.err.find("chosen Rgba8Unorm, Immediate,"), std::string::npos) << r.err;
   // Six seconds of 17 ms steps, at most eight a frame: a few hundred steps
   // even on a slow software rasteriser.
   unsigned long long steps = 0, frames = 0;
@@ -81,6 +84,31 @@ TEST_F(Windowed, GameRunsUntilInterruptedAndShutsDownInOrder) {
   EXPECT_GE(steps, 200u) << r.err;
   EXPECT_GT(frames, 0u);
   EXPECT_GT(seconds, 3.0);
+}
+
+TEST_F(Windowed, WindowSizeFromTheSettingsFileThenCapsThenTheCommandLine) {
+  std::ofstream(dir_ / "qn-vode.ini") << "[display]\nwidth = 800\nheight = 600\nfps_cap = vsync\n";
+  struct Case {
+    std::vector<std::string> extra;
+    std::string window;
+    std::string mode;
+  };
+  const std::vector<Case> cases = {
+      {{}, "platform: window 800x600,", "Fifo"},
+      {{"--caps", "android"}, "platform: window 1280x720,", "Fifo"},
+      {{"--caps", "android", "--size", "640x400", "--fps-cap", "off"}, "platform: window 640x400,", "Immediate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    std::vector<std::string> args = {"--data", standin_data().string(), "--home", dir_.string()};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const ProgramRun r = run_qnplus(args, env(), dir_, 1.5);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(count_prefix(lifecycle(r.err), c.window), 1) << r.err;
+    EXPECT_NE(r.err.find("; chosen Rgba8Unorm, " + c.mode + ","), std::string::npos) << r.err;
+  }
+  // The run's overrides are not written back.
+  EXPECT_EQ(slurp_file(dir_ / "qn-vode.ini"), "[display]\nwidth = 800\nheight = 600\nfps_cap = vsync\n");
 }
 
 TEST_F(Windowed, ScreenshotIsTakenAtTheNamedFrameAndTheGameGoesOn) {
@@ -107,6 +135,8 @@ TEST_F(Windowed, DataMissingWindowEndsWithoutAGame) {
   EXPECT_TRUE(in_order(events, {"loop started", "loop ended"})) << r.err;
   EXPECT_EQ(count_prefix(events, "window made"), 0);
   EXPECT_EQ(count_prefix(events, "game data loaded"), 0);
+  // Paced by vertical sync, though the window offers Immediate too.
+  EXPECT_NE(r.err.find("present modes [Fifo, Immediate]; chosen Rgba8Unorm, Fifo,"), std::string::npos) << r.err;
   // The entry writes nothing into the home folder.
   EXPECT_FALSE(fs::exists(dir_ / "data.bin"));
   EXPECT_FALSE(fs::exists(dir_ / "qn-vode.ini"));

@@ -157,6 +157,27 @@ TEST_F(SvgTest, BadSourcesAreReported) {
   for (const char* b : bad) EXPECT_FALSE(read(b).ok()) << b;
 }
 
+TEST_F(SvgTest, EmptySubpathsAreRefusedWithAText) {
+  // Filled, stroked, or cooked as a topology: each once dereferenced an
+  // empty subpath.
+  const char* bad[] = {"<polygon points='' fill='#fff'/>",
+                       "<polygon points='1 1' fill='#fff'/>",
+                       "<polyline points='1 1' fill='none' stroke='#fff'/>",
+                       "<polyline points='' fill='none' stroke='#fff' stroke-width='2'/>",
+                       "<polygon points='3 4' fill='#fff' qn:topology='triangle-list'/>",
+                       "<path d='M1 1' fill='#fff'/>",
+                       "<path d='M1 1' fill='none' stroke='#fff'/>"};
+  for (const char* b : bad) {
+    auto r = read(b);
+    ASSERT_FALSE(r.ok()) << b;
+    EXPECT_NE(r.error().find("no segment"), std::string::npos) << b << ": " << r.error();
+  }
+  // A lone move before a drawn subpath is dropped, the rest kept.
+  auto ok = read("<path d='M5 5 M0 0 L10 0 L10 10 Z' fill='#fff'/>");
+  ASSERT_TRUE(ok.ok()) << ok.error();
+  EXPECT_EQ(ok->layers.size(), 1u);
+}
+
 // The stroke of an open polyline covers its rectangle fully: no piece cancels
 // another.
 TEST_F(SvgTest, StrokePiecesMergeInsteadOfCancelling) {

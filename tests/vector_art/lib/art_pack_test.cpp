@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -179,6 +180,30 @@ TEST(ParseArtPack, ViewPointsIntoTheBlob) {
   EXPECT_EQ(sprite_name(pack, 1u), "b");
 }
 
+TEST(ParseArtPack, SpriteNameAndLayerRangesAreChecked) {
+  // The lookups check these as invariants; a pack from a file must be
+  // refused before any of them runs.
+  const size_t rec = get32(sound_pack(), SPRITES_OFF);
+  struct RangeCase {
+    size_t field;
+    uint32_t value;
+    const char* reason;
+  };
+  const RangeCase cases[] = {
+      {offsetof(SpriteRecord, name_off), 0xFFFFFFF0u, "sprite name out of range"},
+      {offsetof(SpriteRecord, name_len), 0xFFFFFFFFu, "sprite name out of range"},
+      {offsetof(SpriteRecord, first_layer), 9, "ok"},  // no layers: the index is never used
+      {offsetof(SpriteRecord, layer_count), 0xFFFFFFFFu, "sprite layers out of range"},
+      {offsetof(SpriteRecord, layer_count), 4, "sprite layers out of range"},
+      {offsetof(SpriteRecord, layer_count), 3, "ok"},
+  };
+  for (const RangeCase& c : cases) {
+    std::vector<uint8_t> b = sound_pack();
+    set32(b, rec + 64 + c.field, c.value);
+    EXPECT_STREQ(reason_of(b), c.reason) << c.field << " " << c.value;
+  }
+}
+
 TEST(ParseArtPack, ErrorForms) {
   FormatError e{"layer count"};
   EXPECT_EQ(e.display(), "bad art pack: layer count");
@@ -286,9 +311,13 @@ TEST(Utf8, Validity) {
 
 TEST(FindSpriteDeathTest, NameOutsideTheNamesAreaIsAnInternalError) {
   std::vector<uint8_t> b = build_art_pack({}, {}, {}, {}, {}, std::vector<NamedSprite>{sprite("abc")});
-  set32(b, get32(b, SPRITES_OFF) + 4, 99);  // name_len past the area
+  std::vector<uint8_t> bad = b;
+  set32(bad, get32(bad, SPRITES_OFF) + 4, 99);  // name_len past the area
+  EXPECT_STREQ(reason_of(bad), "sprite name out of range");
+  // Past the parser only a pack made in code can break the invariant.
   Placed p(b);
-  const ArtPack pack = parse_art_pack(p.span()).value();
+  ArtPack pack = parse_art_pack(p.span()).value();
+  pack.names_len = 1;
   EXPECT_DEATH(find_sprite(pack, "abc"), "names area");
 }
 

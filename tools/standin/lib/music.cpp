@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "tools/standin/lib/sounds.h"
 
@@ -132,16 +133,17 @@ std::vector<float> synth_music_piece(std::string_view name) {
   return render(p);
 }
 
-std::vector<MusicFile> standin_music() {
+Result<std::vector<MusicFile>> standin_music() {
   std::vector<MusicFile> files;
   std::string names;
   std::uint16_t offsets[3] = {};
-  int serial = 1000;
   for (int i = 0; i < 3; ++i) {
     offsets[i] = static_cast<std::uint16_t>(names.size());
     names += kMusicPieces[i];
     names += '\0';
-    files.push_back(MusicFile{kMusicPieces[i], encode_ogg(synth_music_piece(kMusicPieces[i]), kSoundRate, serial++)});
+    const std::span<const std::uint8_t> ogg = committed_sound(kMusicPieces[i]);
+    if (ogg.empty()) return make_error(std::string("no committed encoding of ") + kMusicPieces[i]);
+    files.push_back(MusicFile{kMusicPieces[i], Bytes(ogg.begin(), ogg.end())});
   }
   // The intro once, theme A twice, theme B once, then back to theme A.
   Bytes seq;

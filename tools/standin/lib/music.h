@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "tools/standin/lib/writers.h"
 
 namespace qn::standin {
@@ -21,10 +22,14 @@ struct MusicFile {
 // then theme A twice and theme B once, for ever.
 inline constexpr const char* kMusicPieces[] = {"bgm_intro.ogg", "bgm_theme_a.ogg", "bgm_theme_b.ogg"};
 
+// Each piece's Ogg stream serial: this plus its index.
+inline constexpr int kMusicSerial = 1000;
+
 // Mono samples of one piece (one of kMusicPieces), at kSoundRate.
 std::vector<float> synth_music_piece(std::string_view name);
 
-// bgm.seq and the pieces, the same bytes on every run.
-std::vector<MusicFile> standin_music();
+// bgm.seq and the pieces (their committed encodings), the same bytes on every
+// machine; an error when a piece has no committed file.
+Result<std::vector<MusicFile>> standin_music();
 
 }  // namespace qn::standin

@@ -2,18 +2,14 @@
 
 #include <string>
 
+#include "tools/standin/lib/music.h"
 #include "tools/standin/lib/sheets.h"
 #include "tools/standin/lib/sounds.h"
 
 namespace qn::standin {
 namespace {
 
-constexpr const char* kSoundMembers[] = {
-    "bomb_1.ogg",  "bomb_2.ogg",  "bomb_3.ogg",   "bomb_4.ogg",   "bomb_pre.ogg", "bomb_all.ogg", "bomb_me.ogg",
-    "damage.ogg",  "nodamage.ogg", "warning.ogg", "switch.ogg",   "wep0.ogg",     "wep1.ogg",     "fire_me.ogg",
-    "fire_bl.ogg", "fire_cn.ogg", "fire_ls1.ogg", "fire_ls2.ogg", "fire_ls3.ogg", "fire_ms.ogg",  "barrier.ogg",
-    "boost1.ogg",  "boost2.ogg",  "trans1.ogg",   "trans2.ogg",
-};
+constexpr char kRemake[] = " (qn-standin --encode-sounds tools/standin/sounds makes them)";
 
 constexpr char kReadme[] =
     "Quenvar+ stand-in data set.\r\n"
@@ -28,11 +24,23 @@ Result<std::vector<Member>> standin_members(const Bytes& plan_dat) {
   if (!members) return make_error(members.error());
   std::vector<Member> out = std::move(members).value();
   if (!plan_dat.empty()) out.push_back(Member{"plan.dat", plan_dat});
-  int serial = 0x51560000;  // "QV": one fixed serial per member
   for (const char* name : kSoundMembers) {
-    const std::vector<float> samples = synth_effect(name);
-    if (samples.empty()) return make_error(std::string("no design for ") + name);
-    out.push_back(Member{name, encode_ogg(samples, kSoundRate, serial++)});
+    const std::span<const std::uint8_t> ogg = committed_sound(name);
+    if (ogg.empty()) return make_error(std::string("no committed encoding of ") + name + kRemake);
+    out.push_back(Member{name, Bytes(ogg.begin(), ogg.end())});
+  }
+  return out;
+}
+
+std::vector<MusicFile> encode_sound_sources() {
+  std::vector<MusicFile> out;
+  int serial = kSoundSerial;
+  for (const char* name : kSoundMembers) {
+    out.push_back(MusicFile{name, encode_ogg(synth_effect(name), kSoundRate, serial++)});
+  }
+  serial = kMusicSerial;
+  for (const char* name : kMusicPieces) {
+    out.push_back(MusicFile{name, encode_ogg(synth_music_piece(name), kSoundRate, serial++)});
   }
   return out;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/result.h"
+#include "tools/standin/lib/music.h"
 #include "tools/standin/lib/writers.h"
 
 namespace qn::standin {
@@ -16,5 +17,10 @@ struct StandinFiles {
 // given (empty: left out), then the 25 sound effects.
 Result<std::vector<Member>> standin_members(const Bytes& plan_dat);
 Result<StandinFiles> build_standin(const Bytes& plan_dat);
+
+// The 25 effects and the music pieces synthesized and encoded afresh, the
+// files tools/standin/sounds/ holds. Only a re-make uses them: the encoder's
+// bytes depend on the machine, the committed ones do not.
+std::vector<MusicFile> encode_sound_sources();
 
 }  // namespace qn::standin

@@ -206,5 +206,20 @@ TEST(GpuLayer, TimestampsResolveIntoABuffer) {
   EXPECT_GE(ticks[1], ticks[0]);
 }
 
+// A buffer dropped while its mapping is in flight: the device aborts the map
+// (the callback hears false) instead of keeping the buffer, and with it the
+// device, alive.
+TEST(GpuLayer, MapOfADroppedBufferIsAborted) {
+  QN_REQUIRE_GPU(g);
+  int heard = -1;
+  {
+    Buffer b = g.device.create_buffer(
+        {"dropped while mapping", 16, BufferUsage::MAP_READ | BufferUsage::COPY_DST, false});
+    b.map_async([&heard](bool ok) { heard = ok ? 1 : 0; });
+  }
+  g.device.poll(true);
+  EXPECT_EQ(heard, 0);
+}
+
 }  // namespace
 }  // namespace qn

@@ -2,6 +2,8 @@
 
 #include "shooter/game/actor/scoring.h"
 #include "shooter/game/actor/weapons.h"
+#include "shooter/game/enm/battle/battle_scene.h"
+#include "shooter/game/enm/boss.h"
 #include "world.h"
 
 namespace qn {
@@ -136,6 +138,46 @@ TEST(ScoreDestruction, ExtendsEveryHundredPartsWithRuleTwo) {
   score_destruction(w.s, p);
   EXPECT_EQ(w.s.game.extend_count, 0);
   EXPECT_EQ(w.s.game.lives, 3);
+}
+
+TEST(ScoreDestruction, TimeLimitExtendNeedsOneHundredAndOneParts) {
+  // A time limit starts the count at -1; the scoring path still counts.
+  BossWorld w;
+  setup_game_rules(w.s.game, rules_to_key(GameRules{0, 180, 3, 2}));
+  ASSERT_EQ(w.s.game.extend_count, -1);
+  ASSERT_EQ(w.s.game.lives, 3);
+  for (int i = 0; i < 101; ++i) {
+    const std::uint16_t p = w.part(40, 10);
+    w.at(p).age = 400;
+    score_destruction(w.s, p);
+    ASSERT_EQ(w.s.game.lives, i < 100 ? 3 : 4) << i;
+  }
+  EXPECT_EQ(w.s.game.extend_count, 0);
+}
+
+TEST(ScoreDestruction, CraftedStageAndPlanPointsSaturate) {
+  // A replay carries the stage and the plan the points: neither may wrap.
+  BossWorld w;
+  const std::uint16_t core = w.part(32, 10);
+  w.s.boss.speed = 1200;
+  w.s.stage = 65534;
+  EXPECT_EQ(destruction_base_points(w.s, core), 656530000);
+  w.s.stage = INT32_MAX;
+  EXPECT_EQ(destruction_base_points(w.s, core), INT32_MAX);
+  w.s.stage = INT32_MIN;
+  EXPECT_EQ(destruction_base_points(w.s, core), INT32_MIN);
+
+  w.s.score = 0xFFFFFF00u;
+  w.s.boss.base_points = INT32_MAX - 5;
+  w.s.boss.chain_points = INT32_MAX - 5;
+  w.s.boss.rapid_points = INT32_MAX - 5;
+  EXPECT_EQ(book_part_points(w.s.boss, 0xFFFFFFFFll, 32, 32), 32ll * 32 * 0xFFFFFFFFll);
+  EXPECT_EQ(w.s.boss.base_points, INT32_MAX);
+  EXPECT_EQ(w.s.boss.chain_points, INT32_MAX);
+  EXPECT_EQ(w.s.boss.rapid_points, INT32_MAX);
+  EXPECT_EQ(add_points(w.s.score, 32ll * 32 * 0xFFFFFFFFll), 0xFFFFFFFFu);
+  EXPECT_EQ(add_points(5, -100), 0u);
+  EXPECT_EQ(add_points(5, 100), 105u);
 }
 
 TEST(ScoreDestruction, LoopingSoundStops) {

@@ -187,6 +187,28 @@ TEST(BossTree, FullTreeStopsGrowingQuietly) {
   EXPECT_EQ(boss.slots[0].id, 0);
 }
 
+TEST(BossTree, LargeChildCountsCostAFewVisitsPerSlot) {
+  // Every part a branch asking for 32,767 children of each kind: the walk
+  // would otherwise run to a million visits, each searching the slots.
+  test::DefSpec core{.kind = kCore, .children = 32767, .group_children = 32767, .group4_children = 32767,
+                     .more_children = 32767};
+  auto plan = decode_plan(test::plan_bytes(core, {}, {{.path = 1, .kind = 0x2030001, .children = 32767,
+                                                       .group_children = 32767, .group4_children = 32767,
+                                                       .more_children = 32767}}));
+  ASSERT_TRUE(plan);
+  Boss boss = new_boss(*plan);
+  std::uint32_t seed = 3;
+  reset_boss(boss, seed);
+  boss.side[0].group = 7;
+  for (PartSlot& s : boss.slots) {
+    if (s.id != 0) s.state |= 0x2;
+  }
+  const std::uint32_t visits = attach_parts(boss, false, 0, 0x40000000, 0, seed);
+  EXPECT_GT(visits, 0u);
+  EXPECT_LE(visits, kBossSlots * 64);
+  EXPECT_LE(boss.used, 127);
+}
+
 TEST(BossTree, RecordDestroyedPartUpdatesTheCounters) {
   Boss boss = new_boss(small_plan());
   std::uint32_t seed = 1;

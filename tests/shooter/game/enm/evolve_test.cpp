@@ -295,8 +295,18 @@ TEST(Evolution, SameSeedSameGrowth) {
   EXPECT_NE(run(1, 2), run(3, 2));
 }
 
-TEST(Evolution, NewGameIgnoresTheStatisticsOfAnEarlierBattle) {
+TEST(Evolution, ResetEvolvesWithTheStatisticsTheBossStillHolds) {
+  // The first evolution reads whatever the last battle left: a second game
+  // in the same process meets another first boss than the first game did.
   const Plan plan = growth_plan();
+  auto leave_a_battle = [](Boss& b) {
+    b.player_side = {5, 900, 2};
+    b.travel = 5000.0f;
+    b.samples = 10;
+    b.close_frames = 500;
+    b.frames = 600;
+    record_destroyed_part(b, 124, 1, 8);
+  };
   Boss fresh = new_boss(plan);
   std::uint32_t seed_a = 42;
   reset_boss(fresh, seed_a);
@@ -304,21 +314,26 @@ TEST(Evolution, NewGameIgnoresTheStatisticsOfAnEarlierBattle) {
   Boss reused = new_boss(plan);
   std::uint32_t seed_b = 42;
   reset_boss(reused, seed_b);
-  // A battle leaves its statistics behind: a clear direction, travel, tempo.
-  reused.player_side = {5, 900, 2};
-  reused.travel = 5000.0f;
-  reused.samples = 10;
-  reused.close_frames = 500;
-  reused.frames = 600;
-  record_destroyed_part(reused, 124, 1, 8);
+  leave_a_battle(reused);
   seed_b = 42;
   reset_boss(reused, seed_b);
 
-  std::vector<std::uint8_t> a, b;
+  // The same statistics on a boss that never fought give the same boss.
+  Boss built = new_boss(plan);
+  std::uint32_t seed_c = 42;
+  reset_boss(built, seed_c);
+  leave_a_battle(built);
+  seed_c = 42;
+  reset_boss(built, seed_c);
+
+  std::vector<std::uint8_t> a, b, c;
   write_boss_state(fresh, a);
   write_boss_state(reused, b);
-  EXPECT_EQ(a, b);
-  EXPECT_EQ(seed_a, seed_b);
+  write_boss_state(built, c);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(b, c);
+  EXPECT_EQ(seed_b, seed_c);
+  EXPECT_EQ(reused.destroyed_count, 1u);
 }
 
 TEST(Evolution, StandInPlanGrowsEveryWeaponGroup) {

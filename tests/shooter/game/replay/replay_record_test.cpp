@@ -421,19 +421,27 @@ TEST(ReplayRecord, StoredValuesAreClampedWhenRead) {
   auto set32 = [&](std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
   };
-  set32(8, 0x80000000u);   // stage INT32_MIN: one less does not wrap
+  set32(8, 0x80000000u);   // stage INT32_MIN: held to the first stage
   set32(12, 0xFFFFFFFFu);  // the score is unsigned
-  set32(16, 0x7FFFFFFFu);  // timer
+  set32(16, 0x7FFFFFFFu);  // timer: the battle's steps on it must not wrap
   b[20] = 0xFF;            // lives 32767: one more does not wrap
   b[21] = 0x7F;
   Home play("clamp");
   play.write(play.temp(), b);
   set_play_mode(play.s, 2, std::string("rec/temp.rec"));
   ASSERT_TRUE(open_replay(play.s));
-  EXPECT_EQ(play.s.stage, INT32_MIN);
+  EXPECT_EQ(play.s.stage, 0);
   EXPECT_EQ(play.s.score, 0xFFFFFFFFu);
-  EXPECT_EQ(play.s.game.timer, INT32_MAX);
+  EXPECT_EQ(play.s.game.timer, 1 << 30);
   EXPECT_EQ(play.s.game.lives, 32767);
+
+  // The other ends: a stage past the 16-bit final stage, a timer far below 0.
+  set32(8, 0x7FFFFFFFu);
+  set32(16, 0x80000000u);
+  play.write(play.temp(), b);
+  ASSERT_TRUE(open_replay(play.s));
+  EXPECT_EQ(play.s.stage, 65534);
+  EXPECT_EQ(play.s.game.timer, -(1 << 30));
 }
 
 TEST(ReplayRecord, PlayModesAndTheRecordFolder) {

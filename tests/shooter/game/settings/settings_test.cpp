@@ -140,6 +140,69 @@ TEST(SettingsText, SectionsInKeyOrderWithEmptyHeaderForLateBareKeys) {
   EXPECT_EQ(parsed(text), t.key_values);
 }
 
+TEST(SettingsText, NamesThatWouldNotReadBackAreLeftOut) {
+  const char* bad[] = {" a.b", "a .b", "a. b", "a.b ", "a.#b", "a.;b", "#a", "x\ny.z", "k=v", "a.b=c.d", "A.b", ".a"};
+  for (const char* key : bad) {
+    Settings s;
+    s.key_values[key] = "1";
+    s.key_values["ok.key"] = "2";
+    EXPECT_EQ(parsed(settings_text(s)), (Entries{{"ok.key", "2"}})) << key;
+  }
+  // These look odd but read back as they are.
+  for (const char* key : {"a=b.c", "[a]", "a.[b]", "a."}) {
+    Settings s;
+    s.key_values[key] = "1";
+    EXPECT_EQ(parsed(settings_text(s)), (Entries{{key, "1"}})) << key;
+  }
+  // Values that break the line or carry blanks at an end are left out too.
+  for (const char* value : {"a\n[b]\nc = d", " padded", "padded\t"}) {
+    Settings s;
+    s.key_values["x.y"] = value;
+    EXPECT_EQ(parsed(settings_text(s)), Entries{}) << value;
+  }
+}
+
+TEST(SettingsText, GeneratedStoresReadBackAsWritten) {
+  // Keys and values from an alphabet rich in the characters the format
+  // gives a meaning to; whatever is written reads back unchanged, and
+  // everything made of plain characters is written.
+  const std::string alphabet = "ab.= []#;\t\nZ_9";
+  std::uint32_t r = 12345;
+  auto next = [&r] {
+    r = r * 1103515245u + 12345u;
+    return (r >> 16) & 0x7FFF;
+  };
+  auto word = [&](std::size_t max) {
+    std::string w;
+    for (std::size_t n = next() % max; n > 0; --n) w += alphabet[next() % alphabet.size()];
+    return w;
+  };
+  auto plain = [](const std::string& t) {
+    return t.find_first_of("= []#;\t\nZ") == std::string::npos;
+  };
+  for (int round = 0; round < 500; ++round) {
+    Settings s;
+    for (int k = 0; k < 6; ++k) s.key_values[word(8)] = word(6);
+    const std::string text = settings_text(s);
+    const Entries back = parsed(text);
+    for (const auto& [key, value] : back) {
+      const auto it = s.key_values.find(key);
+      ASSERT_NE(it, s.key_values.end()) << key << "\n" << text;
+      EXPECT_EQ(it->second, value) << key;
+    }
+    for (const auto& [key, value] : s.key_values) {
+      // An empty section cannot carry a dot: ".x" has no form in the file.
+      if (plain(key) && plain(value) && key.rfind('.', 0) != 0) {
+        EXPECT_EQ(back.count(key), 1u) << key;
+      }
+    }
+    // Writing what was read gives the same text again.
+    Settings again;
+    again.key_values = back;
+    EXPECT_EQ(settings_text(again), text);
+  }
+}
+
 TEST_F(SettingsFile, RoundTripSkipsMalformedLines) {
   const fs::path file = dir_ / "qn-vode.ini";
   write_file(file,

@@ -1,0 +1,173 @@
+// Road C to D in one process: the data-missing screen in the windowed loop
+// over the real SDL platform (offscreen) with a fake zenity and a fake
+// xdg-open first on PATH, keys pressed through the window's input, and the
+// game built from what the screen accepted.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <optional>
+#include <string>
+
+#include "engine/app/input_mapper.h"
+#include "engine/platform/sdl/platform.h"
+#include "engine/time/clock.h"
+#include "shooter/art/art.h"
+#include "shooter/game/fn_title/title_scene.h"
+#include "shooter/game/settings/input_settings_load.h"
+#include "shooter/main/entry.h"
+#include "shooter/main/game_app.h"
+#include "shooter/main/loop_adapters.h"
+#include "shooter/main/run_loop.h"
+#include "tests/engine/platform/sdl/fake_tools.h"
+#include "tests/engine/platform/sdl/sdl_env.h"
+#include "tests/shooter/main/program_run.h"
+
+namespace qn {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr std::size_t kKeyDown = 1;
+constexpr std::size_t kKeyReturn = 22;
+
+// The platform's window with keys pressed on given input reads: down on
+// read 3, Return on read 6; the rest is the platform's own. It closes the
+// window once `done` holds, or after about ten seconds of steps.
+class PressingWindow final : public LoopWindow {
+ public:
+  PressingWindow(Platform& p, std::function<bool()> done) : real_(p), done_(std::move(done)) {}
+  std::vector<PlatformEvent> poll_events() override {
+    std::vector<PlatformEvent> events = real_.poll_events();
+    if (reads_ > 600 || (done_ && done_())) events.push_back(PlatformEvent{PlatformEvent::Kind::Quit});
+    return events;
+  }
+  PlatformInput read_input() override {
+    PlatformInput in = real_.read_input();
+    ++reads_;
+    if (reads_ == 3) in.keys[kKeyDown] = 1;
+    if (reads_ == 6) in.keys[kKeyReturn] = 1;
+    return in;
+  }
+  void apply_window_mode(DisplayMode m, std::optional<PixelSize> s) override { real_.apply_window_mode(m, s); }
+  void set_window_size(std::uint32_t w, std::uint32_t h) override { real_.set_window_size(w, h); }
+  void set_window_title(std::string_view t) override { real_.set_window_title(t); }
+  const std::string& title() const override { return real_.title(); }
+  void set_audio_paused(bool paused) override { real_.set_audio_paused(paused); }
+  void open_file_dialog(std::string_view name, std::string_view patterns) override {
+    ++dialogs;
+    real_.open_file_dialog(name, patterns);
+  }
+  std::vector<fs::path> take_chosen_files() override { return real_.take_chosen_files(); }
+
+  int dialogs = 0;
+
+ private:
+  PlatformWindow real_;
+  std::function<bool()> done_;
+  int reads_ = 0;
+};
+
+// Draws nothing: the picture is not what this test is about.
+class NoDisplay final : public LoopDisplay {
+ public:
+  void set_render_scale(float) override {}
+  void resize_surface(std::int32_t, std::int32_t) override {}
+  void drop_surface() override {}
+  void leave_background() override {}
+  bool in_background() const override { return false; }
+  PixelSize drawable_size() const override { return {640, 480}; }
+  void set_time(float) override {}
+  void present(const Canvas&) override {}
+  void set_present_mode(const FpsCap&) override {}
+  std::optional<float> gpu_ms() const override { return std::nullopt; }
+  std::vector<std::uint8_t> read_back(const Canvas&, std::uint32_t, std::uint32_t) override { return {}; }
+  std::optional<std::string> take_gpu_error() override { return std::nullopt; }
+};
+
+class DataMissingRoad : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::use_headless_sdl();
+    std::string t = (fs::temp_directory_path() / "qn-road-c-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(t.data()), nullptr);
+    home_ = t;
+    auto p = platform_start("Quenvar+", 640, 480);
+    ASSERT_TRUE(p.ok()) << p.error();
+    platform_.emplace(std::move(p).value());
+    options_.home_dir = home_;
+  }
+  void TearDown() override {
+    platform_.reset();
+    std::error_code ec;
+    fs::remove_all(home_, ec);
+  }
+  // Runs the screen in the loop until it stops; what it accepted.
+  std::optional<DataSource> run_screen(ImportApp& screen, std::function<bool()> done = {}) {
+    PressingWindow window(*platform_, std::move(done));
+    NoDisplay display;
+    DisplaySettings settings;
+    InputMapper mapper = input_mapper_new(default_input_settings());
+    const Status st = run_windowed(screen, window, display, settings, mapper, steady_clock());
+    EXPECT_TRUE(st.ok()) << st.error();
+    dialogs_ = window.dialogs;
+    if (!screen.data) return std::nullopt;
+    return DataSource{screen.data->is_zip ? DataKind::Zip : DataKind::Loose, screen.data->path};
+  }
+
+  test::FakeTools tools_;
+  fs::path home_;
+  std::optional<Platform> platform_;
+  LaunchOptions options_;
+  const Art art_ = load_art();
+  int dialogs_ = 0;
+};
+
+TEST_F(DataMissingRoad, ChoosingTheStandInArchiveInstallsDataBinAndTheGameStarts) {
+  const fs::path zip = test::standin_data().parent_path() / "qn108.zip";
+  ASSERT_TRUE(fs::exists(zip));
+  tools_.add("zenity", "echo '" + zip.string() + "'\n");
+  std::unique_ptr<ImportApp> screen = make_import_screen(art_, options_);
+  const std::optional<DataSource> data = run_screen(*screen);
+  EXPECT_EQ(dialogs_, 1);
+  ASSERT_TRUE(data) << screen->error.value_or("");
+  EXPECT_EQ(data->kind, DataKind::Loose);
+  EXPECT_EQ(data->path, home_ / "data.bin");
+  EXPECT_EQ(fs::file_size(home_ / "data.bin"), fs::file_size(test::standin_data()));
+
+  // The hand-over: the game is built from it and starts on the title.
+  options_.data = data;
+  auto game = build_game(options_, art_);
+  ASSERT_TRUE(game.ok()) << game.error();
+  EXPECT_NE(dynamic_cast<TitleScene*>((*game)->slot.current.get()), nullptr);
+}
+
+TEST_F(DataMissingRoad, ADamagedArchiveShowsItsErrorAndTheScreenStays) {
+  std::ifstream in(test::standin_data().parent_path() / "qn108.zip", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  bytes.resize(bytes.size() - 30);  // the end of the directory is gone
+  const fs::path cut = home_ / "cut.zip";
+  std::ofstream(cut, std::ios::binary) << bytes;
+  tools_.add("zenity", "echo '" + cut.string() + "'\n");
+  std::unique_ptr<ImportApp> screen = make_import_screen(art_, options_);
+  // The screen keeps running; the window is closed once the answer is shown.
+  const std::optional<DataSource> data = run_screen(*screen, [&] { return screen->error.has_value(); });
+  EXPECT_EQ(dialogs_, 1);
+  EXPECT_EQ(screen->error.value_or(""), "THE ZIP IS DAMAGED");
+  EXPECT_FALSE(data);
+  EXPECT_FALSE(fs::exists(home_ / "data.bin"));
+}
+
+TEST_F(DataMissingRoad, TheDownloadPageGoesToTheBrowser) {
+  tools_.add("xdg-open", "echo \"$1\" >> '" + tools_.file("opened").string() + "'\n");
+  std::unique_ptr<ImportApp> screen = make_import_screen(art_, options_);
+  screen->activate_item(0);
+  for (int i = 0; i < 200 && tools_.read("opened").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(tools_.read("opened"), std::string(download_page()) + "\n");
+  EXPECT_FALSE(screen->error);
+}
+
+}  // namespace
+}  // namespace qn
