@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "engine/core/log.h"
+#include "engine/gfx/renderer/bring_up.h"
 #include "qn_download_page.h"
 #include "engine/platform/sdl/platform.h"
 #include "shooter/art/art.h"
@@ -150,6 +151,8 @@ int run_entry(const LaunchEnvironment& env, std::span<const std::string_view> ar
 
 int run_program(int argc, char** argv) {
   init_log_level();
+  // Before any GL context: the software rasteriser reads it once.
+  choose_rasterizer_threads();
   const LaunchEnvironment env = read_launch_environment();
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);

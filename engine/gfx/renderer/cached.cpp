@@ -13,7 +13,11 @@ std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const Spr
   if (!cache.enabled || !info.cacheable) return std::nullopt;
   const float s = max_scale(t.m[0], t.m[1], t.m[3], t.m[4]) * px;
   if (std::isnan(s) || s <= 0.001f) return std::nullopt;
-  if (info.detail * s < r.cost_model.min_detail_px) return std::nullopt;
+  // Sprites the GPU rule caches anyway are cached at any size.
+  const float detail_px = info.detail * s;
+  if (detail_px < r.cost_model.min_detail_px &&
+      !(detail_px >= 0.5f * r.cost_model.min_detail_px && cacheable_under(info, parts_cost_model())))
+    return std::nullopt;
   int32_t k = cache_bucket(2 * s);
   const float w = std::max(info.bounds[2] - info.bounds[0], 0.0f), h = std::max(info.bounds[3] - info.bounds[1], 0.0f);
   auto side = [](float c, float e) { return std::ceil(static_cast<double>(c * e)) + 6; };

@@ -96,7 +96,8 @@ struct CostModel {
   bool strokes = false;                            // sprites with stroked layers may be cached
   bool fonts = false;                              // glyphs may be cached
   // Sprites drawn with fewer pixels a curve than this keep Slug: their
-  // small features come out differently from a resampled picture.
+  // small features come out differently from a resampled picture. Sprites
+  // the GPU rule caches are held to half of it.
   float min_detail_px = 0;
   // The cached draw's four taps sit this many pixels off the centre; 0 is
   // the quarter pixel of the GPU rule.

@@ -59,7 +59,8 @@ CostModel cpu_cost_model() {
   // a page drawn at twice the scale; glyphs, and sprites whose curves come
   // closer than four pixels apart on screen (menu text on a panel, tiny
   // parts), differ from their Slug drawing past the renderer tests'
-  // tolerance. Those keep Slug. Taps at 0.3 pixel bring the cached edges
+  // tolerance. Those keep Slug, except that what the GPU rule caches stays
+  // cached down to half that spacing, as it was. Taps at 0.3 pixel bring the cached edges
   // closest to Slug's. The raster budget fills a battle's cache within a few
   // frames; memory is cheap beside the rasteriser's time.
   CostModel m;

@@ -513,7 +513,9 @@ void OptionsScene::draw(GameState& s) {
   c.offset = {0, 0};
   const float left = (640.0f - view.width) / 2.0f;
   const int p = static_cast<int>((2u * s.frame_counter) % 128u);
-  const float bottom = std::max(s.logical_width, 1.0f) / 480.0f * view.height >= 640.0f
+  // "At least 640 wide" is the game's logical width: narrower windows show
+  // the 640 layout with room above and below.
+  const float bottom = s.logical_width >= 640.0f
                            ? view.height
                            : (view.height + 640.0f * 480.0f / std::max(s.logical_width, 1.0f)) / 2.0f;
   const float centre = bottom - (view.height > 480.0f ? 50.0f : 30.0f);

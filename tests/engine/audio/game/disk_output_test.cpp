@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -29,8 +30,11 @@ fs::path build_dir() {
 }
 
 // Runs argv with extra environment entries; stops it with SIGINT (which SDL
-// turns into a quit) after `seconds`. Returns the exit status.
-int run_for(const std::vector<std::string>& argv, const std::vector<std::string>& env, double seconds) {
+// turns into a quit) once `done` holds, or after `limit` seconds. Returns
+// the exit status. (A loaded machine, or a sanitizer build, runs slowly: the
+// test waits for the output it needs rather than for a fixed time.)
+int run_until(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+              const std::function<bool()>& done, double limit) {
   std::vector<std::string> env_text = env;
   for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
   std::vector<char*> args, envp;
@@ -40,7 +44,12 @@ int run_for(const std::vector<std::string>& argv, const std::vector<std::string>
   envp.push_back(nullptr);
   pid_t pid = 0;
   if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) return -1;
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  const auto start = std::chrono::steady_clock::now();
+  while (!done() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < limit) {
+    int early = 0;
+    if (::waitpid(pid, &early, WNOHANG) == pid) return early;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   ::kill(pid, SIGINT);
   int status = 0;
   for (int i = 0; i < 100; ++i) {  // up to 10 s to end on its own
@@ -66,14 +75,26 @@ TEST(DiskAudio, ABattleLeavesANonSilentRawFile) {
   ASSERT_TRUE(fs::exists(home / "rec" / "stage01.rec"));
 
   const fs::path raw = home / "out.raw";
-  const int status = run_for({(build_dir() / "qnplus").string(), "--data", data.string(), "--home", home.string(),
+  // More than a second of f32 stereo at 44100 Hz with some sound in it.
+  const auto enough = [&raw] {
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<char> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (b.size() <= 2u * 44100u * 4u) return false;
+    for (std::size_t i = 0; i + 4 <= b.size(); i += 4) {
+      float f;
+      std::memcpy(&f, b.data() + i, 4);
+      if (f != 0.0f) return true;
+    }
+    return false;
+  };
+  const int status = run_until({(build_dir() / "qnplus").string(), "--data", data.string(), "--home", home.string(),
                               "--replay", "rec/stage01.rec"},
                              {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string(),
                               "QN_LOG=warn",
                               // This test is about the sound: the leak check of a sanitizer
                               // build belongs to the program's own tests.
                               "ASAN_OPTIONS=detect_leaks=0"},
-                             4.0);
+                             enough, 60.0);
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
 

@@ -289,3 +289,39 @@ TEST(OptionsScreen, PadBindingTakesTheButtonFromItsOtherSlot) {
 
 }  // namespace
 }  // namespace qn
+
+namespace qn {
+namespace {
+
+// 1280x720 windowed; the display offers 16:9 and 4:3 sizes.
+TEST(OptionsScreenDisplay, APreviousAspectPicksTheNearestSizeAtOnce) {
+  test::OptionWorld w;
+  w.load();
+  ASSERT_TRUE(w.open());
+  w.settle();
+  w.s.settings.display_changed = false;
+  w.go("DISPLAY", option_row::kAspect);
+  ASSERT_EQ(w.value(option_row::kAspect), 1);  // 4:3, 16:9
+  w.press(0x4);
+  EXPECT_TRUE(w.s.settings.display_changed);
+  EXPECT_EQ(w.s.settings.display.width, 1024u);  // nearer to 1280x720's area than 800x600
+  EXPECT_EQ(w.s.settings.display.height, 768u);
+  EXPECT_EQ(w.options()->texts[option_row::kAspect], "ASPECT RATIO    :   4:3 >");
+  EXPECT_EQ(w.options()->texts[option_row::kResolution], "RESOLUTION      : < 1024X768");
+
+  // Fullscreen clears the explicit size and shows the desktop's.
+  w.go("DISPLAY", option_row::kWindowMode);
+  w.press(0x8);
+  w.press(0x8);
+  EXPECT_EQ(w.s.settings.display.mode, DisplayMode::Fullscreen);
+  EXPECT_FALSE(w.s.settings.display.fullscreen_size.has_value());
+  EXPECT_EQ(w.options()->texts[option_row::kResolution], "RESOLUTION      : < 1920X1080");
+  // Borderless (one step back) offers no size choice.
+  w.press(0x4);
+  EXPECT_EQ(w.s.settings.display.mode, DisplayMode::Borderless);
+  EXPECT_FALSE(w.s.options.enabled[option_row::kAspect]);
+  EXPECT_EQ(w.options()->texts[option_row::kResolution], "RESOLUTION      :   1920X1080");
+}
+
+}  // namespace
+}  // namespace qn
