@@ -128,17 +128,25 @@ HudTask* hud_of(GameState& s) {
   return nullptr;
 }
 
-// The names of the eight rows of a classic score file's only record.
-std::vector<std::string> names_in(const fs::path& file) {
+struct Row {
+  std::uint32_t score = 0;
+  std::string name;
+};
+
+// The eight rows of a classic score file's only record.
+std::vector<Row> rows_in(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  std::vector<std::string> names;
-  if (bytes.size() < 12 + 136) return names;
-  for (int row = 0; row < 8; ++row) {
-    const char* e = bytes.data() + 12 + 8 + 16 * row + 12;
-    names.emplace_back(e, strnlen(e, 4));
+  std::vector<Row> rows;
+  if (bytes.size() < 12 + 136) return rows;
+  for (int i = 0; i < 8; ++i) {
+    const char* e = bytes.data() + 12 + 8 + 16 * i;
+    Row r;
+    std::memcpy(&r.score, e, 4);
+    r.name.assign(e + 12, strnlen(e + 12, 4));
+    rows.push_back(r);
   }
-  return names;
+  return rows;
 }
 
 TEST(KeyboardPlay, TitleArenaChoiceBattleGameOverNameEntryAndTheTableAgain) {
@@ -167,6 +175,7 @@ TEST(KeyboardPlay, TitleArenaChoiceBattleGameOverNameEntryAndTheTableAgain) {
   std::set<std::string> arena_labels;
   bool battle = false, game_over = false, entry_open = false, entry_done = false;
   std::string table_after;
+  std::uint32_t final_score = 0;
   // The name "QAT": from A, 16 cells right; back 16 to A; 19 right; then the
   // cursor stands on the end mark.
   std::vector<SDL_Scancode> typing;
@@ -213,6 +222,7 @@ TEST(KeyboardPlay, TitleArenaChoiceBattleGameOverNameEntryAndTheTableAgain) {
     }
     if (!entry_open) {
       entry_open = true;
+      final_score = s.score;
       key(SDL_SCANCODE_Z, false);
       key(SDL_SCANCODE_LEFT, false);
       key(SDL_SCANCODE_UP, false);
@@ -265,9 +275,20 @@ TEST(KeyboardPlay, TitleArenaChoiceBattleGameOverNameEntryAndTheTableAgain) {
   EXPECT_TRUE(entry_open);
   EXPECT_TRUE(entry_done);
   EXPECT_NE(table_after.find("QAT"), std::string::npos) << table_after;
-  const std::vector<std::string> names = names_in(home / "qn.sco");
-  ASSERT_EQ(names.size(), 8u);
-  EXPECT_EQ(std::count(names.begin(), names.end(), "QAT"), 1);
+  // The run is in the file at its rank, under the typed name.
+  const std::vector<Row> rows = rows_in(home / "qn.sco");
+  ASSERT_EQ(rows.size(), 8u);
+  int entered = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) {
+      EXPECT_GE(rows[i - 1].score, rows[i].score) << i;
+    }
+    if (rows[i].name == "QAT") {
+      ++entered;
+      EXPECT_EQ(rows[i].score, final_score);
+    }
+  }
+  EXPECT_EQ(entered, 1);
   fs::remove_all(home);
 }
 
