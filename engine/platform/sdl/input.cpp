@@ -72,14 +72,16 @@ PadStyle detect_pad_style(SDL_GameController* pad) {
 }
 
 PlatformInput read_input(const Platform& platform) {
-  const Platform::State& s = *platform.state_;
+  Platform::State& s = *platform.state_;
   PlatformInput in;
   int key_count = 0;
   const Uint8* keys = SDL_GetKeyboardState(&key_count);
   for (int i = 0; i < kGameKeyCount; ++i) {
     int code = kGameKeyScancodes[size_t(i)];
-    in.keys[size_t(i)] = keys && code < key_count && keys[code] ? 1 : 0;
+    const bool held = keys && code < key_count && keys[code];
+    in.keys[size_t(i)] = held || s.tapped[size_t(i)] ? 1 : 0;
   }
+  s.tapped = {};
   in.pads.reserve(s.pads.size());
   for (const OpenPad& p : s.pads) in.pads.push_back(read_pad(p.pad));
   int mx = 0, my = 0;

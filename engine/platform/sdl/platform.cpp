@@ -114,6 +114,16 @@ void translate(Platform::State& s, const SDL_Event& ev, std::vector<PlatformEven
     }
     case SDL_KEYDOWN: {
       device_event(s, DeviceEvent{.kind = D::KeyDown, .repeat = ev.key.repeat != 0});
+      // Let go again before this poll: the state array no longer shows it,
+      // so the next read reports it held once.
+      int count = 0;
+      const Uint8* held = SDL_GetKeyboardState(&count);
+      const int code = ev.key.keysym.scancode;
+      if (held && code < count && !held[code]) {
+        for (int i = 0; i < kGameKeyCount; ++i) {
+          if (kGameKeyScancodes[size_t(i)] == code) s.tapped[size_t(i)] = true;
+        }
+      }
       break;
     }
     case SDL_MOUSEMOTION: {

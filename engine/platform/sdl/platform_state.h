@@ -2,6 +2,7 @@
 // The platform's state behind its public header. Private to this folder.
 #include <sys/types.h>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -38,6 +39,9 @@ struct Platform::State {
   std::vector<std::filesystem::path> dropped_files;
   AudioDevice audio;
   DeviceState devices;
+  // Game keys pressed since the last read_input, by game key index: a tap
+  // shorter than a frame is still seen as held for one step.
+  std::array<bool, kGameKeyCount> tapped{};
   bool pad_subsystem = false;
   bool audio_subsystem = false;
   bool events_subsystem = false;

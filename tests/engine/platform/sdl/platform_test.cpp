@@ -160,5 +160,23 @@ TEST_F(PlatformTest, WheelAndFingerEventsReachTheSnapshot) {
   EXPECT_EQ(in.last_device, InputDevice::Touch);
 }
 
+// A key pressed and let go between two reads (a quick tap at a low frame
+// rate) is held in the next read only; a key still down stays held.
+TEST_F(PlatformTest, AKeyTappedBetweenTwoReadsIsHeldForOneRead) {
+  constexpr std::size_t kZ = 12;  // game key index of Z
+  SDL_Event down{};
+  down.type = SDL_KEYDOWN;
+  down.key.keysym.scancode = SDL_SCANCODE_Z;
+  push(down);
+  SDL_Event up = down;
+  up.type = SDL_KEYUP;
+  push(up);
+  poll_events(*platform_);
+  EXPECT_EQ(read_input(*platform_).keys[kZ], 1);
+  EXPECT_EQ(read_input(*platform_).keys[kZ], 0);
+  poll_events(*platform_);
+  EXPECT_EQ(read_input(*platform_).keys[kZ], 0);
+}
+
 }  // namespace
 }  // namespace qn
