@@ -8,6 +8,7 @@
 #include "engine/audio/ogg.h"
 #include "engine/audio/wav.h"
 #include "engine/core/log.h"
+#include "engine/core/utf8.h"
 
 namespace qn {
 namespace {
@@ -23,45 +24,6 @@ std::uint16_t rd16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[
 std::uint32_t rd32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-// Bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::span<const std::uint8_t> b) {
-  static const char kReplacement[] = "\xEF\xBF\xBD";
-  std::string out;
-  std::size_t i = 0;
-  while (i < b.size()) {
-    const std::uint8_t c = b[i];
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    std::size_t n = 0;
-    std::uint8_t lo = 0x80, hi = 0xBF;  // allowed second byte: no overlongs, surrogates, > U+10FFFF
-    if (c >= 0xC2 && c <= 0xDF) n = 2;
-    else if (c == 0xE0) { n = 3; lo = 0xA0; }
-    else if (c >= 0xE1 && c <= 0xEC) n = 3;
-    else if (c == 0xED) { n = 3; hi = 0x9F; }
-    else if (c >= 0xEE && c <= 0xEF) n = 3;
-    else if (c == 0xF0) { n = 4; lo = 0x90; }
-    else if (c >= 0xF1 && c <= 0xF3) n = 4;
-    else if (c == 0xF4) { n = 4; hi = 0x8F; }
-    if (n == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    std::size_t k = 1;
-    for (; k < n && i + k < b.size(); ++k) {
-      const std::uint8_t t = b[i + k];
-      if (t < (k == 1 ? lo : 0x80) || t > (k == 1 ? hi : 0xBF)) break;
-    }
-    if (k == n) out.append(reinterpret_cast<const char*>(b.data() + i), n);
-    else out += kReplacement;
-    i += k == n ? n : k;  // a valid prefix counts as one replacement
-  }
-  return out;
 }
 
 // A piece is a plain file name in the sequence's folder: no separators, no

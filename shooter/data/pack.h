@@ -62,7 +62,4 @@ std::optional<ByteView> pack_lookup(const Pack& pack, std::string_view name);
 // Asks the sources from the last to the first; later sources override.
 std::optional<ByteView> find_asset(const AssetSources& sources, std::string_view name);
 
-// Bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::span<const std::uint8_t> bytes);
-
 }  // namespace qn

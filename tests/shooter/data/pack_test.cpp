@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/utf8.h"
 #include "shooter/data/pack.h"
 #include "tools/standin/lib/writers.h"
 
