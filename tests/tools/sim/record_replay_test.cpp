@@ -17,38 +17,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/shell_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ProgramRun {
-  int code = -1;
-  std::string out;
-};
-
-fs::path build_dir() {
-  const char* b = std::getenv("QN_BUILD_DIR");
-  return b ? fs::path(b) : fs::path(".");
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using qn::test::build_dir;
+using qn::test::slurp;
+using ProgramRun = qn::test::ShellRun;
 
 // Paths come from the build and the test's own folder, never from outside.
 ProgramRun run(const fs::path& bin, const std::string& args) {
   const fs::path data = build_dir() / "standin" / "data.bin";
-  const std::string cmd = "QN_LOG=info '" + bin.string() + "' --data '" + data.string() + "' " + args + " 2>&1";
-  ProgramRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  const std::string cmd = "QN_LOG=info '" + bin.string() + "' --data '" + data.string() + "' " + args;
+  return qn::test::run_shell(cmd);
 }
 ProgramRun qnplus(const std::string& args) { return run(build_dir() / "qnplus", "--headless " + args); }
 ProgramRun sim(const std::string& args) { return run(build_dir() / "tools" / "qn-sim", args); }

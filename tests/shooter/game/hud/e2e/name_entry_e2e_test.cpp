@@ -15,37 +15,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/shell_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path build_dir() {
-  const char* b = std::getenv("QN_BUILD_DIR");
-  return b ? fs::path(b) : fs::path(".");
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct ProgramRun {
-  int code = -1;
-  std::string out;
-};
+using qn::test::build_dir;
+using qn::test::slurp;
+using ProgramRun = qn::test::ShellRun;
 
 ProgramRun qnplus(const std::string& args) {
   const std::string cmd = "QN_LOG=info '" + (build_dir() / "qnplus").string() + "' --headless --data '" +
-                          (build_dir() / "standin" / "data.bin").string() + "' " + args + " 2>&1";
-  ProgramRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+                          (build_dir() / "standin" / "data.bin").string() + "' " + args;
+  return qn::test::run_shell(cmd);
 }
 
 struct Row {
