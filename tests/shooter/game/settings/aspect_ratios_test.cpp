@@ -1,4 +1,4 @@
-#include "shooter/game/settings/aspect.h"
+#include "shooter/game/settings/aspect_ratios.h"
 
 #include <gtest/gtest.h>
 
