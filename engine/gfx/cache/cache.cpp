@@ -32,6 +32,29 @@ SpriteCache SpriteCache::create(const gpu::Device& device, const gpu::BindGroupL
   return c;
 }
 
+gpu::BindGroupLayout pages_bind_group_layout(const gpu::Device& device, uint32_t count) {
+  gpu::BindGroupLayoutDescriptor d;
+  d.label = "sprite cache pages";
+  for (uint32_t i = 0; i < count; ++i)
+    d.entries.push_back({i, gpu::ShaderStage::VERTEX | gpu::ShaderStage::FRAGMENT, gpu::BindingType::FloatTexture, 0});
+  for (uint32_t i = 0; i < count; ++i)
+    d.entries.push_back({count + i, gpu::ShaderStage::FRAGMENT, gpu::BindingType::FilteringSampler, i});
+  return device.create_bind_group_layout(d);
+}
+
+void SpriteCache::bind_pages_together() {
+  if (group_pages == 0 || pages.empty()) {
+    pages_group = {};
+    return;
+  }
+  gpu::BindGroupDescriptor gd;
+  gd.label = "sprite cache pages";
+  gd.layout = pages_layout;
+  for (uint32_t i = 0; i < group_pages; ++i) gd.entries.push_back({i, {}, pages[i < pages.size() ? i : 0].view, {}});
+  for (uint32_t i = 0; i < group_pages; ++i) gd.entries.push_back({group_pages + i, {}, {}, sampler});
+  pages_group = device.create_bind_group(gd);
+}
+
 uint64_t cache_page_budget(uint32_t side, uint64_t bytes) {
   const uint64_t page_bytes = uint64_t(side) * side * 4;
   return page_bytes ? bytes / page_bytes : 0;
@@ -109,6 +132,7 @@ std::optional<CacheEntry> SpriteCache::allocate(const CacheKey& key, const float
     p.bind_group = device.create_bind_group(gd);
     pages.push_back(std::move(p));
     page = pages.size() - 1;
+    bind_pages_together();
     at = shelf_pack(pages[page], width, height, page_side);
   } else {
     std::optional<size_t> victim;

@@ -63,6 +63,12 @@ struct SpriteCache {
   bool enabled = true;
   gpu::Device device;
   gpu::BindGroupLayout page_layout;
+  // When not 0, every page is bound at once in one group of this many page
+  // slots (pages_group, slots past the last page repeat page 0), and an
+  // entry's page is picked per draw by its index.
+  uint32_t group_pages = 0;
+  gpu::BindGroupLayout pages_layout;
+  gpu::BindGroup pages_group;
   gpu::Sampler sampler;
   uint32_t page_side = 0;    // S
   uint64_t page_budget = 0;  // pages within the adapter's cache bytes (64 MiB unless told)
@@ -76,6 +82,8 @@ struct SpriteCache {
   std::optional<CacheEntry> lookup(const CacheKey& key);
   std::optional<CacheEntry> allocate(const CacheKey& key, const float bounds[4]);
   void set_rows_done(const CacheKey& key, uint32_t rows);
+  // Binds the pages there are in pages_group (group_pages slots).
+  void bind_pages_together();
   // Forgets every entry and empties every page; pages and textures stay.
   void clear();
   uint32_t page_count() const { return static_cast<uint32_t>(pages.size()); }
@@ -88,6 +96,9 @@ uint64_t cache_page_budget(uint32_t side, uint64_t bytes);
 // The layout "sprite cache page": binding 0 a filterable float texture,
 // binding 1 a filtering sampler.
 gpu::BindGroupLayout page_bind_group_layout(const gpu::Device& device);
+// The layout "sprite cache pages": bindings 0 to count - 1 the pages,
+// count to 2 count - 1 a filtering sampler for each.
+gpu::BindGroupLayout pages_bind_group_layout(const gpu::Device& device, uint32_t count);
 
 // ceil(ln s / ln 1.25 - 0.001) clamped to [-64, 64]; NaN gives 0.
 int32_t cache_bucket(float s);

@@ -209,11 +209,16 @@ void build_sprite(Renderer& r, const SpriteItem& item, float s, float px) {
       q[2] = std::min(q[2], c.x1);
       q[3] = std::min(q[3], c.y1);
     }
+    // With the pages bound together the instance names its page and one
+    // batch runs across pages.
+    const bool together = r.cached_page_slots > 0;
     const uint32_t layers[4] = {bits((q[0] - e->origin[0]) * e->scale + e->x),
-                                bits((q[1] - e->origin[1]) * e->scale + e->y), bits(e->scale), 0};
+                                bits((q[1] - e->origin[1]) * e->scale + e->y), bits(e->scale),
+                                together ? static_cast<uint32_t>(e->page) : 0u};
     const uint32_t first = static_cast<uint32_t>(r.instances.size());
     r.instances.push_back(quad(q, item.transform, item.color, layers));
-    add_batch(r, BatchKind::Cached, static_cast<uint16_t>(e->page), first, first + 1, item.blend, item.clip);
+    add_batch(r, BatchKind::Cached, together ? 0 : static_cast<uint16_t>(e->page), first, first + 1, item.blend,
+              item.clip);
     if (r.perf_estimate) {
       const double C = rect_estimate(estimate_context(r), q, item.transform);
       r.stats.est_cached_px += C;
@@ -486,7 +491,8 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
                              : r.pipeline_table[static_cast<int>(b.kind)][static_cast<int>(b.blend)]);
     if (b.kind == BatchKind::Cached) {
       QN_CHECK(b.page < r.sprite_cache.pages.size(), "cached batch page out of range");
-      pass.set_bind_group(1, r.sprite_cache.pages[b.page].bind_group);
+      pass.set_bind_group(1, r.cached_page_slots > 0 ? r.sprite_cache.pages_group
+                                                     : r.sprite_cache.pages[b.page].bind_group);
     }
     switch (b.kind) {
       case BatchKind::Lines:

@@ -67,6 +67,8 @@ struct BuildContext {
   const PipelineLayout& slug;
   const PipelineLayout& cache;
   float cached_tap_px = 0;
+  const PipelineLayout* pages = nullptr;  // the Cached pipelines bind every page at once
+  uint32_t page_slots = 0;
 };
 
 VertexBufferLayout layout_of(BatchKind kind) {
@@ -94,7 +96,8 @@ RenderPipeline make_pipeline(const BuildContext& c, std::optional<BlendMode> ble
   const int k = static_cast<int>(kind);
   RenderPipelineDescriptor d;
   d.label = raster ? (lean ? "lean sprite cache raster" : "sprite cache raster") : lean ? "lean sprites" : labels[k];
-  d.layout = kind == BatchKind::Cached ? c.cache : c.slug;
+  const bool paged = kind == BatchKind::Cached && c.pages && c.page_slots > 0;
+  d.layout = kind == BatchKind::Cached ? (paged ? *c.pages : c.cache) : c.slug;
   d.module = c.module;
   d.vertex_entry = vs[k];
   d.fragment_entry = fs[k];
@@ -112,6 +115,7 @@ RenderPipeline make_pipeline(const BuildContext& c, std::optional<BlendMode> ble
     if (lean) d.fragment_constants.push_back({"lean_paint", 1});
     if (kind == BatchKind::Cached && c.cached_tap_px > 0)
       d.fragment_constants.push_back({"cached_tap_px", static_cast<double>(c.cached_tap_px)});
+    if (paged) d.fragment_constants.push_back({"cached_pages", static_cast<double>(c.page_slots)});
   }
   return c.device.create_render_pipeline(d);
 }
@@ -155,6 +159,37 @@ void make_lean_pipelines(Renderer& r) {
   for (BlendMode b : {BlendMode::Normal, BlendMode::Additive})
     r.lean_pipelines[static_cast<int>(b)] = make_pipeline(ctx, b, BatchKind::Sprites, false, true);
   r.lean_raster_pipeline = make_pipeline(ctx, std::nullopt, BatchKind::Sprites, true, true);
+}
+
+// The Cached pipelines, the pages' binding and the page budget for the
+// model: pages bound together need their own layout and group.
+void apply_cache_model(Renderer& r, const CostModel& model, bool rebuild) {
+  SpriteCache& cache = r.sprite_cache;
+  // Five data textures and eight pages in the fragment stage.
+  const bool room = r.device.limits().max_sampled_textures_per_shader_stage >= 13;
+  const uint32_t slots = room ? std::min(model.page_slots, 8u) : 0;
+  if (slots > 0 && !cache.pages_layout.impl_) {
+    cache.pages_layout = pages_bind_group_layout(r.device, 8);
+    r.pages_pipeline_layout =
+        r.device.create_pipeline_layout("sprite cache pages", {r.slug_layout, cache.pages_layout});
+  }
+  if (rebuild || model.cached_tap_px != r.cached_tap_px || slots != r.cached_page_slots) {
+    BuildContext ctx{r.device, r.target_format, r.count_visits, r.module, r.slug_pipeline_layout,
+                     r.cache_pipeline_layout, model.cached_tap_px, &r.pages_pipeline_layout, slots};
+    for (BlendMode b : {BlendMode::Normal, BlendMode::Additive}) {
+      if (rebuild) log_lifecycle(pipeline_log(BatchKind::Cached, b));
+      r.pipeline_table[static_cast<int>(BatchKind::Cached)][static_cast<int>(b)] =
+          make_pipeline(ctx, b, BatchKind::Cached, false);
+    }
+    r.cached_tap_px = model.cached_tap_px;
+    r.cached_page_slots = slots;
+  }
+  // Slots past the last page repeat page 0; the layout always has eight.
+  cache.group_pages = slots > 0 ? 8 : 0;
+  uint64_t budget = cache_page_budget(cache.page_side, model.cache_bytes);
+  if (slots > 0) budget = std::min<uint64_t>(budget, slots);
+  cache.page_budget = budget;
+  cache.bind_pages_together();
 }
 
 }  // namespace
@@ -220,12 +255,13 @@ Renderer build_renderer(const Device& device, const Queue& queue, TextureFormat 
                    r.cost_model.cached_tap_px};
 
   // 9. The quad pipelines and the raster pipeline, logged.
-  for (BatchKind k : {BatchKind::Sprites, BatchKind::Bitmaps, BatchKind::Cached}) {
+  for (BatchKind k : {BatchKind::Sprites, BatchKind::Bitmaps}) {
     for (BlendMode b : {BlendMode::Normal, BlendMode::Additive}) {
       log_lifecycle(pipeline_log(k, b));
       r.pipeline_table[static_cast<int>(k)][static_cast<int>(b)] = make_pipeline(ctx, b, k, false);
     }
   }
+  apply_cache_model(r, r.cost_model, true);
   log_lifecycle(pipeline_log(BatchKind::Sprites, std::nullopt));
   r.raster_pipeline = make_pipeline(ctx, std::nullopt, BatchKind::Sprites, true);
 
@@ -241,7 +277,6 @@ Renderer build_renderer(const Device& device, const Queue& queue, TextureFormat 
   log_lifecycle("layer costs (" + std::to_string(pack.layer_slots) + " layers)");
   r.layer_costs = build_layer_costs(pack);
   r.sprites = build_sprite_table(pack, r.layer_costs, r.cost_model);
-  r.sprite_cache.page_budget = cache_page_budget(r.sprite_cache.page_side, r.cost_model.cache_bytes);
   r.sprite_names.reserve(pack.sprite_count);
   for (uint32_t i = 0; i < pack.sprite_count; ++i) r.sprite_names.emplace_back(sprite_name(pack, i));
 
@@ -272,18 +307,10 @@ Renderer Renderer::create_counting(const Device& device, const Queue& queue, con
 void set_cost_model(Renderer& r, const CostModel& model) {
   r.cost_model = model;
   for (SpriteInfo& info : r.sprites) info.cacheable = cacheable_under(info, model);
-  if (model.cached_tap_px != r.cached_tap_px) {
-    BuildContext ctx{r.device, r.target_format, r.count_visits, r.module, r.slug_pipeline_layout,
-                     r.cache_pipeline_layout, model.cached_tap_px};
-    for (BlendMode b : {BlendMode::Normal, BlendMode::Additive})
-      r.pipeline_table[static_cast<int>(BatchKind::Cached)][static_cast<int>(b)] =
-          make_pipeline(ctx, b, BatchKind::Cached, false);
-    r.cached_tap_px = model.cached_tap_px;
-  }
   if (model.lean_pipeline) make_lean_pipelines(r);
   const bool on = r.sprite_cache.enabled;
   set_sprite_cache(r, false);  // entries made under the old rule go
-  r.sprite_cache.page_budget = cache_page_budget(r.sprite_cache.page_side, model.cache_bytes);
+  apply_cache_model(r, model, false);
   set_sprite_cache(r, on);
 }
 
@@ -292,6 +319,7 @@ void set_sprite_cache(Renderer& r, bool on) {
   if (!on) {
     r.sprite_cache.map.clear();
     r.sprite_cache.pages.clear();  // their textures go with them
+    r.sprite_cache.bind_pages_together();
   }
 }
 

@@ -111,6 +111,12 @@ struct CostModel {
   // Sprites without stripe or noise paint go through a second pipeline
   // built without that code (the same pixels).
   bool lean_pipeline = false;
+  // When not 0, the cache's pages (at most this many) are bound together
+  // and a cached draw picks its page by index. llvmpipe ends its scene,
+  // waking and joining every rasteriser thread, whenever a draw samples
+  // another texture than the draw before it, so one page group a draw made
+  // a frame with a hundred switches between pages cost more than its pixels.
+  uint32_t page_slots = 0;
 };
 // The rule for one sprite record, before the drawn scale is known.
 bool cacheable_under(const SpriteInfo& info, const CostModel& model);
@@ -159,6 +165,8 @@ struct Renderer {
   SpriteCache sprite_cache;
   CostModel cost_model;
   float cached_tap_px = 0;  // what the Cached pipelines were built with
+  uint32_t cached_page_slots = 0;  // and how many pages they bind at once
+  gpu::PipelineLayout pages_pipeline_layout;  // made when a model binds pages together
 
   std::vector<LayerCost> layer_costs;
   std::vector<SpriteInfo> sprites;

@@ -71,6 +71,7 @@ CostModel cpu_cost_model() {
   m.cache_bytes = 128ull << 20;
   m.raster_visits_per_px = 4;
   m.lean_pipeline = true;
+  m.page_slots = 8;  // 128 MiB of 2048 x 2048 pages
   return m;
 }
 

@@ -11,6 +11,9 @@
 #ifndef lean_paint
 #define lean_paint 0
 #endif
+#ifndef cached_pages
+#define cached_pages 0
+#endif
 #ifndef cached_tap_px
 #define cached_tap_px 0
 #endif
@@ -388,6 +391,20 @@ void fs_bitmap() {
 #if defined(QN_FS_fs_cached)
 layout(location = 0) VARY vec2 v_uv;
 layout(location = 1) flat VARY vec4 v_tint;
+// The vertex stage always hands on the page; only the fragment stage knows
+// whether the pipeline binds every page at once (group 1, bindings 0 to 7).
+#if cached_pages > 0 || defined(QN_VERTEX)
+layout(location = 2) flat VARY uint v_page;
+#endif
+#if cached_pages > 0
+layout(binding = 9) uniform sampler2D atlas_tex1;
+layout(binding = 10) uniform sampler2D atlas_tex2;
+layout(binding = 11) uniform sampler2D atlas_tex3;
+layout(binding = 12) uniform sampler2D atlas_tex4;
+layout(binding = 13) uniform sampler2D atlas_tex5;
+layout(binding = 14) uniform sampler2D atlas_tex6;
+layout(binding = 15) uniform sampler2D atlas_tex7;
+#endif
 
 #ifdef QN_VERTEX
 void vs_cached() {
@@ -397,8 +414,15 @@ void vs_cached() {
   vec2 page_xy = vec2(uintBitsToFloat(i_layers.x), uintBitsToFloat(i_layers.y));
   v_uv = (page_xy + (local - i_bounds.xy) * uintBitsToFloat(i_layers.z)) / vec2(textureSize(atlas_tex, 0));
   v_tint = i_tint;
+  v_page = i_layers.w;
 }
 #else
+vec4 four_taps(sampler2D page, vec2 uv, vec2 dx, vec2 dy) {
+  return (textureLod(page, uv + dx + dy, 0.0) + textureLod(page, uv + dx - dy, 0.0) +
+          textureLod(page, uv - dx + dy, 0.0) + textureLod(page, uv - dx - dy, 0.0)) *
+         0.25;
+}
+
 void fs_cached() {
   vec2 dx = dFdx(v_uv) / 4.0;
   vec2 dy = dFdy(v_uv) / 4.0;
@@ -408,9 +432,21 @@ void fs_cached() {
     dx = dFdx(v_uv) * float(cached_tap_px);
     dy = dFdy(v_uv) * float(cached_tap_px);
   }
-  vec4 c = (textureLod(atlas_tex, v_uv + dx + dy, 0.0) + textureLod(atlas_tex, v_uv + dx - dy, 0.0) +
-            textureLod(atlas_tex, v_uv - dx + dy, 0.0) + textureLod(atlas_tex, v_uv - dx - dy, 0.0)) *
-           0.25;
+#if cached_pages > 0
+  vec4 c;
+  switch (v_page) {
+    case 1u: c = four_taps(atlas_tex1, v_uv, dx, dy); break;
+    case 2u: c = four_taps(atlas_tex2, v_uv, dx, dy); break;
+    case 3u: c = four_taps(atlas_tex3, v_uv, dx, dy); break;
+    case 4u: c = four_taps(atlas_tex4, v_uv, dx, dy); break;
+    case 5u: c = four_taps(atlas_tex5, v_uv, dx, dy); break;
+    case 6u: c = four_taps(atlas_tex6, v_uv, dx, dy); break;
+    case 7u: c = four_taps(atlas_tex7, v_uv, dx, dy); break;
+    default: c = four_taps(atlas_tex, v_uv, dx, dy); break;
+  }
+#else
+  vec4 c = four_taps(atlas_tex, v_uv, dx, dy);
+#endif
   if (count_visits != 0) {
     o_color = vec4(0.0, 4.0 / 64.0, 0.0, 0.0);
   } else {

@@ -146,5 +146,56 @@ TEST(CostModel, LeanPipelineDrawsTheSamePixels) {
   for (const Batch& b : full.batches) EXPECT_FALSE(b.lean);
 }
 
+// Pages bound together draw what a group a page draws, pixel for pixel,
+// with the cached draws of all pages in the same batches.
+TEST(CostModel, PagesBoundTogetherDrawTheSamePixels) {
+  QN_REQUIRE_GPU(g);
+  const TestPack& p = test_pack();
+  Canvas c = canvas_of(240, 160, 0xFF203040);
+  const char* names[] = {"square", "disc", "linear", "radial", "two_layers", "two_max"};
+  // Three sizes of each, interleaved, so that consecutive draws come from
+  // different pages of 128 x 128.
+  for (int k = 0; k < 3; ++k) {
+    float x = 20;
+    for (const char* name : names) {
+      c.push_sprite(p.id(name), place(x, 30.0f + 45 * k, 1.2f + 0.9f * k, 15.0f * k), 0xFFFFFFFF,
+                    k == 1 ? BlendMode::Additive : BlendMode::Normal);
+      x += 36;
+    }
+  }
+  struct Run {
+    std::vector<uint8_t> pixels;
+    uint32_t pages = 0, hits = 0, cached_batches = 0;
+    bool one_page_index = true;
+  };
+  auto run = [&](uint32_t slots) {
+    Renderer r = make_test_renderer();
+    r.sprite_cache.page_side = 128;
+    CostModel m = cpu_cost_model();
+    m.page_slots = slots;
+    set_cost_model(r, m);
+    for (int i = 0; i < 16; ++i) render_offscreen(r, c, 240, 160);
+    Run out;
+    out.pixels = read_back_frame(r, c, 240, 160);
+    out.pages = r.sprite_cache.page_count();
+    out.hits = r.stats.hits;
+    for (const Batch& b : r.batches) {
+      if (b.kind != BatchKind::Cached) continue;
+      out.cached_batches += 1;
+      out.one_page_index = out.one_page_index && b.page == 0;
+    }
+    return out;
+  };
+  const Run apart = run(0), together = run(8);
+  ASSERT_GT(apart.pages, 2u);
+  EXPECT_EQ(together.pages, apart.pages);
+  EXPECT_GE(apart.hits, 12u);  // of 18 draws; the largest do not fit a page of 128
+  EXPECT_EQ(together.hits, apart.hits);
+  EXPECT_EQ(together.pixels, apart.pixels);
+  EXPECT_TRUE(together.one_page_index);
+  EXPECT_FALSE(apart.one_page_index);
+  EXPECT_LT(together.cached_batches, apart.cached_batches);
+}
+
 }  // namespace
 }  // namespace qn
