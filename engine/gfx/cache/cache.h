@@ -18,12 +18,13 @@ namespace qn {
 struct CacheKey {
   uint32_t sprite = 0;
   int32_t bucket = 0;  // scale 1.25^bucket page texels per local unit
+  bool draft = false;  // the quick picture drawn until the entry at twice the scale is done
   friend bool operator==(const CacheKey&, const CacheKey&) = default;
 };
 
 struct CacheKeyHash {
   size_t operator()(const CacheKey& k) const {
-    return std::hash<uint64_t>()(uint64_t(k.sprite) << 32 | static_cast<uint32_t>(k.bucket));
+    return std::hash<uint64_t>()(uint64_t(k.sprite) << 32 | static_cast<uint32_t>(k.bucket)) ^ size_t(k.draft);
   }
 };
 

@@ -7,6 +7,44 @@
 
 namespace qn {
 
+namespace {
+
+// Curve visits to rasterize one row of an entry.
+double raster_row_cost(const SpriteInfo& info, const CacheEntry& e) {
+  return std::max(static_cast<double>(info.cost), 1.0) * e.width;
+}
+
+// Queues the next n rows of an entry and marks them done.
+void raster_rows(Renderer& r, const CacheKey& key, CacheEntry& e, const SpriteInfo& info, uint32_t n) {
+  SpriteCache& cache = r.sprite_cache;
+  const double c = raster_row_cost(info, e);
+  r.stats.atlas_texels += double(n) * e.width;
+  r.stats.atlas_visits += c * n;
+  cache.rasterized += 1;
+  RasterJob job;
+  job.page = e.page;
+  job.lean = r.cost_model.lean_pipeline && !info.fancy_paint && r.lean_raster_pipeline.impl_ != nullptr;
+  Instance& in = job.instance;
+  const uint32_t r0 = e.rows_done, r1 = e.rows_done + n;
+  in.bounds[0] = e.origin[0];
+  in.bounds[1] = e.origin[1] + r0 / e.scale;
+  in.bounds[2] = e.origin[0] + e.width / e.scale;
+  in.bounds[3] = e.origin[1] + r1 / e.scale;
+  in.m0[0] = e.scale, in.m0[1] = 0, in.m0[2] = 0, in.m0[3] = e.scale;
+  in.m1[0] = e.x - e.origin[0] * e.scale;
+  in.m1[1] = e.y - e.origin[1] * e.scale;
+  in.tint[0] = in.tint[1] = in.tint[2] = in.tint[3] = 1;
+  in.layers[0] = info.first_layer;
+  in.layers[1] = info.layer_count;
+  in.layers[2] = info.compose;
+  in.layers[3] = std::bit_cast<uint32_t>(1.0f);
+  r.raster_jobs.push_back(job);
+  e.rows_done = r1;
+  cache.set_rows_done(key, r1);
+}
+
+}  // namespace
+
 std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const SpriteInfo& info, const Transform& t,
                                          float px) {
   SpriteCache& cache = r.sprite_cache;
@@ -24,62 +62,59 @@ std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const Spr
   while (std::max(side(bucket_scale(k), w), side(bucket_scale(k), h)) > cache.page_side / 2 &&
          bucket_scale(k - 1) >= 0.999f * s)
     k -= 1;
+  // Too large for a page even at the drawn scale: never cached.
+  if (std::max(side(bucket_scale(k), w), side(bucket_scale(k), h)) > cache.page_side / 2) {
+    cache.deferred += 1;
+    return std::nullopt;
+  }
   const CacheKey key{sprite, k};
   std::optional<CacheEntry> e = cache.lookup(key);
-  if (!e) {
-    if (r.raster_budget <= 0) {
-      cache.deferred += 1;
-      return std::nullopt;
-    }
-    e = cache.allocate(key, info.bounds);
-    if (!e) {
-      cache.deferred += 1;
-      return std::nullopt;
-    }
-  }
-  if (e->rows_done >= e->height) {
+  if (e && e->rows_done >= e->height) {
     cache.hits += 1;
     return e;
   }
-  const double c = std::max(static_cast<double>(info.cost), 1.0) * e->width;
-  double rows = std::floor(r.raster_budget / c);
-  rows = std::clamp(rows, 0.0, 4294967295.0);
-  if (r.raster_jobs.empty()) rows = std::max(rows, 16.0);
-  const uint32_t n = static_cast<uint32_t>(std::min<double>(rows, e->height - e->rows_done));
-  if (n == 0) {
-    cache.deferred += 1;
-    return std::nullopt;
+  // While the entry fills, a draft at about the drawn scale stands in: it
+  // costs about one Slug drawing of the sprite, so a frame that meets many
+  // new sprites costs about what drawing them would, and the entry at twice
+  // the scale fills within the budget in the frames after.
+  std::optional<CacheEntry> draft;
+  bool draft_ready = false;
+  if (r.cost_model.drafts) {
+    const CacheKey dk{sprite, cache_bucket(s) - 1, true};
+    draft = cache.lookup(dk);
+    draft_ready = draft && draft->rows_done >= draft->height;
+    if (!draft) draft = cache.allocate(dk, info.bounds);
+    if (draft && !draft_ready) {
+      raster_rows(r, dk, *draft, info, draft->height - draft->rows_done);
+      r.raster_budget -= raster_row_cost(info, *draft) * draft->height;
+    }
   }
-  r.raster_budget -= c * n;
-  r.stats.atlas_texels += double(n) * e->width;
-  r.stats.atlas_visits += c * n;
-  cache.rasterized += 1;
-  RasterJob job;
-  job.page = e->page;
-  job.lean = r.cost_model.lean_pipeline && !info.fancy_paint && r.lean_raster_pipeline.impl_ != nullptr;
-  Instance& in = job.instance;
-  const uint32_t r0 = e->rows_done, r1 = e->rows_done + n;
-  in.bounds[0] = e->origin[0];
-  in.bounds[1] = e->origin[1] + r0 / e->scale;
-  in.bounds[2] = e->origin[0] + e->width / e->scale;
-  in.bounds[3] = e->origin[1] + r1 / e->scale;
-  in.m0[0] = e->scale, in.m0[1] = 0, in.m0[2] = 0, in.m0[3] = e->scale;
-  in.m1[0] = e->x - e->origin[0] * e->scale;
-  in.m1[1] = e->y - e->origin[1] * e->scale;
-  in.tint[0] = in.tint[1] = in.tint[2] = in.tint[3] = 1;
-  in.layers[0] = info.first_layer;
-  in.layers[1] = info.layer_count;
-  in.layers[2] = info.compose;
-  in.layers[3] = std::bit_cast<uint32_t>(1.0f);
-  r.raster_jobs.push_back(job);
-  e->rows_done = r1;
-  cache.set_rows_done(key, r1);
-  if (e->rows_done < e->height) {
-    cache.deferred += 1;
-    return std::nullopt;
+  // The entry starts or goes on once its draft was there before this frame
+  // (or when there is no room for one).
+  if (!r.cost_model.drafts || draft_ready || !draft) {
+    if (!e && r.raster_budget > 0) e = cache.allocate(key, info.bounds);
+    if (e) {
+      const double c = raster_row_cost(info, *e);
+      double rows = std::floor(r.raster_budget / c);
+      rows = std::clamp(rows, 0.0, 4294967295.0);
+      if (r.raster_jobs.empty()) rows = std::max(rows, 16.0);
+      const uint32_t n = static_cast<uint32_t>(std::min<double>(rows, e->height - e->rows_done));
+      if (n > 0) {
+        r.raster_budget -= c * n;
+        raster_rows(r, key, *e, info, n);
+        if (e->rows_done >= e->height) {
+          cache.hits += 1;
+          return e;
+        }
+      }
+    }
   }
-  cache.hits += 1;
-  return e;
+  cache.deferred += 1;
+  if (draft) {
+    cache.hits += 1;
+    return draft;
+  }
+  return std::nullopt;
 }
 
 }  // namespace qn

@@ -117,6 +117,10 @@ struct CostModel {
   // another texture than the draw before it, so one page group a draw made
   // a frame with a hundred switches between pages cost more than its pixels.
   uint32_t page_slots = 0;
+  // A sprite met without its entry is first rasterized whole at about the
+  // drawn scale, outside the budget, and drawn from that draft until the
+  // entry at twice the scale has filled in later frames.
+  bool drafts = false;
 };
 // The rule for one sprite record, before the drawn scale is known.
 bool cacheable_under(const SpriteInfo& info, const CostModel& model);

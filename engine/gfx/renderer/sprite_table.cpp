@@ -69,9 +69,10 @@ CostModel cpu_cost_model() {
   m.min_detail_px = 4;
   m.cached_tap_px = 0.3f;
   m.cache_bytes = 128ull << 20;
-  m.raster_visits_per_px = 4;
+  m.raster_visits_per_px = 1;
   m.lean_pipeline = true;
   m.page_slots = 8;  // 128 MiB of 2048 x 2048 pages
+  m.drafts = true;
   return m;
 }
 

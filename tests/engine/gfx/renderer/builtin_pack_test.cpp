@@ -141,7 +141,11 @@ TEST(BuiltinPack, CpuRuleCachedPicturesMatchSlugPictures) {
       int frames = 0;
       do {
         got = read_back_frame(cached, c.canvas, c.w, c.h);
-      } while ((cached.stats.deferred > 0 || cached.stats.rasterized > 0) && ++frames < 64);
+      } while (cached.stats.rasterized > 0 && ++frames < 400);
+      // Drafts stand in while the entries fill; the picture compared is the
+      // settled one (a frame with nothing to rasterize; what is still
+      // deferred then is too large for a page and drawn by Slug).
+      EXPECT_EQ(cached.stats.rasterized, 0u) << frames << " frames";
       hits[model] = cached.stats.hits;
       double sum = 0;
       size_t past12 = 0;
@@ -151,9 +155,9 @@ TEST(BuiltinPack, CpuRuleCachedPicturesMatchSlugPictures) {
         past12 += e > 12;
       }
       const Diff d = compare(got, want, c.w, 48);
-      std::printf("%s, %s rule: %u hits, mean difference %.3f, %.4f past 12, max %d at %u,%u\n", c.name,
-                  model == 0 ? "gpu" : "cpu", hits[model], sum / got.size(), double(past12) / got.size(), d.max,
-                  d.at_x, d.at_y);
+      std::printf("%s, %s rule: %u hits after %d frames, mean difference %.3f, %.4f past 12, max %d at %u,%u\n",
+                  c.name, model == 0 ? "gpu" : "cpu", hits[model], frames, sum / got.size(),
+                  double(past12) / got.size(), d.max, d.at_x, d.at_y);
       if (model == 0) continue;
       dump_png(std::string("cpu_rule_") + c.name, c.w, c.h, got);
       dump_png(std::string("cpu_rule_slug_") + c.name, c.w, c.h, want);

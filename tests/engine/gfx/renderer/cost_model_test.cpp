@@ -197,5 +197,59 @@ TEST(CostModel, PagesBoundTogetherDrawTheSamePixels) {
   EXPECT_LT(together.cached_batches, apart.cached_batches);
 }
 
+// A sprite met without its entry is drawn from a draft the same frame, the
+// entry at twice the scale fills within the budget in the frames after, and
+// the settled picture is the one without drafts. The GPU rule makes none.
+TEST(CostModel, DraftsStandInWhileAnEntryFills) {
+  QN_REQUIRE_GPU(g);
+  const TestPack& p = test_pack();
+  Canvas c = canvas_of(160, 120);
+  c.push_sprite(p.id("disc"), place(60, 50, 4, 20), 0xFFFFFFFF, BlendMode::Normal);
+  auto renderer = [&](bool drafts) {
+    Renderer r = make_test_renderer();
+    CostModel m = cpu_cost_model();
+    m.drafts = drafts;
+    m.raster_visits_per_px = 0.01;  // a few rows a frame
+    set_cost_model(r, m);
+    return r;
+  };
+  Renderer r = renderer(true);
+  const auto first = read_back_frame(r, c, 160, 120);
+  EXPECT_EQ(r.stats.hits, 1u);
+  EXPECT_EQ(r.stats.deferred, 1u);
+  EXPECT_EQ(r.sprite_cache.entry_count(), 1u);  // the draft only: the entry starts next frame
+  int frames = 1;
+  std::vector<uint8_t> settled;
+  do {
+    settled = read_back_frame(r, c, 160, 120);
+    EXPECT_EQ(r.stats.hits, 1u);
+  } while (r.stats.rasterized > 0 && ++frames < 200);
+  EXPECT_GT(frames, 3);  // the entry took several frames
+  EXPECT_EQ(r.stats.deferred, 0u);
+  EXPECT_EQ(r.sprite_cache.entry_count(), 2u);
+
+  Renderer plain = renderer(false);
+  std::vector<uint8_t> want;
+  int plain_frames = 0;
+  do {
+    want = read_back_frame(plain, c, 160, 120);
+  } while (plain.stats.rasterized > 0 && ++plain_frames < 200);
+  EXPECT_EQ(settled, want);
+  // The draft is the same picture at about half the resolution.
+  double sum = 0;
+  for (size_t i = 0; i < first.size(); ++i) sum += std::abs(int(first[i]) - int(want[i]));
+  EXPECT_LE(sum / first.size(), 1.0);
+  EXPECT_GT(sum, 0.0);
+
+  Renderer parts = make_test_renderer();
+  CostModel m = parts_cost_model();
+  m.min_cacheable_cost = 0;
+  m.raster_budget = 1000;
+  set_cost_model(parts, m);
+  render_offscreen(parts, c, 160, 120);
+  EXPECT_EQ(parts.stats.hits, 0u);
+  EXPECT_EQ(parts.sprite_cache.entry_count(), 1u);
+}
+
 }  // namespace
 }  // namespace qn
