@@ -80,7 +80,10 @@ std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const Spr
   std::optional<CacheEntry> draft;
   bool draft_ready = false;
   if (r.cost_model.drafts) {
-    const CacheKey dk{sprite, cache_bucket(s) - 1, true};
+    // Two buckets below the drawn scale (0.64 to 0.8 of it): a draft is
+    // seen for a few frames only, and its raster is on the frame's critical
+    // path (a page region spans few of the rasteriser's tiles).
+    const CacheKey dk{sprite, cache_bucket(s) - 2, true};
     draft = cache.lookup(dk);
     draft_ready = draft && draft->rows_done >= draft->height;
     if (!draft) draft = cache.allocate(dk, info.bounds);

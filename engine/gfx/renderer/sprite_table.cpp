@@ -61,15 +61,18 @@ CostModel cpu_cost_model() {
   // parts), differ from their Slug drawing past the renderer tests'
   // tolerance. Those keep Slug, except that what the GPU rule caches stays
   // cached down to half that spacing, as it was. Taps at 0.3 pixel bring the cached edges
-  // closest to Slug's. The raster budget fills a battle's cache within a few
-  // frames; memory is cheap beside the rasteriser's time.
+  // closest to Slug's. A raster pass runs alone on the rasteriser and a
+  // page region spans few of its tiles, so a curve visit there costs several
+  // times one on the screen: new sprites are drawn from quick drafts and the
+  // entries fill at a quarter visit a target pixel a frame (a battle's within
+  // a dozen frames). Memory is cheap beside the rasteriser's time.
   CostModel m;
   m.name = "cpu";
   m.min_cacheable_cost = 0;
   m.min_detail_px = 4;
   m.cached_tap_px = 0.3f;
   m.cache_bytes = 128ull << 20;
-  m.raster_visits_per_px = 1;
+  m.raster_visits_per_px = 0.25;
   m.lean_pipeline = true;
   m.page_slots = 8;  // 128 MiB of 2048 x 2048 pages
   m.drafts = true;
