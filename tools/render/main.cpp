@@ -197,6 +197,17 @@ struct Drawer {
   }
 };
 
+// A capture, or the timing of a settled frame, does not care how many
+// frames the cache takes to fill: a larger raster budget settles it in a few.
+template <class F>
+void with_fast_fill(Renderer& r, F&& f) {
+  const CostModel kept = r.cost_model;
+  r.cost_model.raster_visits_per_px *= 16;
+  r.cost_model.raster_budget *= 16;
+  f();
+  r.cost_model = kept;
+}
+
 // The cache-on picture against the cache-off one: the mean channel
 // difference and the share of channels more than 12 apart.
 struct Agreement {
@@ -207,10 +218,12 @@ Agreement cache_agreement(Renderer& r, const Canvas& canvas, uint32_t W, uint32_
   set_sprite_cache(r, false);
   const std::vector<uint8_t> off = read_back_frame(r, canvas, W, H);
   set_sprite_cache(r, true);
-  for (int i = 0; i < 240; ++i) {
-    render_offscreen(r, canvas, W, H);
-    if (r.stats.rasterized == 0 && r.stats.deferred == 0) break;
-  }
+  with_fast_fill(r, [&] {
+    for (int i = 0; i < 240; ++i) {
+      render_offscreen(r, canvas, W, H);
+      if (r.stats.rasterized == 0 && r.stats.deferred == 0) break;
+    }
+  });
   const std::vector<uint8_t> on = read_back_frame(r, canvas, W, H);
   set_sprite_cache(r, was);
   Agreement a;
@@ -293,10 +306,12 @@ int bench_table(const Art& art, const BattleCanvasOptions& battle, double second
         if (on) {
           // Pipelines, dynamic shapes and the cache's pages are made once;
           // then the entries go (the pages stay, as in a running game).
-          for (int i = 0; i < 240; ++i) {
-            render_offscreen(r, canvas, W, H);
-            if (r.stats.rasterized == 0 && r.stats.deferred == 0) break;
-          }
+          with_fast_fill(r, [&] {
+            for (int i = 0; i < 240; ++i) {
+              render_offscreen(r, canvas, W, H);
+              if (r.stats.rasterized == 0 && r.stats.deferred == 0) break;
+            }
+          });
           r.sprite_cache.clear();
           for (fill_frames = 0; fill_frames < 240; ++fill_frames) {
             const auto t0 = Clock::now();
@@ -501,10 +516,12 @@ int run(int argc, char** argv) {
   // shows the cached sprites whole.
   auto settle = [&] {
     drawer.draw();  // also the warm-up: pipelines, dynamic shapes
-    for (int i = 0; i < 240 && r.sprite_cache.enabled; ++i) {
-      drawer.draw();
-      if (r.stats.rasterized == 0 && r.stats.deferred == 0) break;
-    }
+    with_fast_fill(r, [&] {
+      for (int i = 0; i < 240 && r.sprite_cache.enabled; ++i) {
+        drawer.draw();
+        if (r.stats.rasterized == 0 && r.stats.deferred == 0) break;
+      }
+    });
   };
   if (bench > 0) {
     double fps[2] = {0, 0};

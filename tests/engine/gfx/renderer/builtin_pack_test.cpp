@@ -136,7 +136,10 @@ TEST(BuiltinPack, CpuRuleCachedPicturesMatchSlugPictures) {
     uint32_t hits[2] = {0, 0};
     for (int model = 0; model < 2; ++model) {
       Renderer cached = Renderer::create(g.device, g.queue, gpu::TextureFormat::Rgba8Unorm, pack);
-      set_cost_model(cached, model == 0 ? parts_cost_model() : cpu_cost_model());
+      // The pictures are what is compared, not how fast the cache fills.
+      CostModel m = model == 0 ? parts_cost_model() : cpu_cost_model();
+      m.raster_visits_per_px *= 16;
+      set_cost_model(cached, m);
       std::vector<uint8_t> got;
       int frames = 0;
       do {
