@@ -487,8 +487,11 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
         pass.set_scissor_rect(0, 0, std::max(TW, 1u), std::max(TH, 1u));
       }
     }
-    pass.set_pipeline(b.lean ? r.lean_pipelines[static_cast<int>(b.blend)]
-                             : r.pipeline_table[static_cast<int>(b.kind)][static_cast<int>(b.blend)]);
+    if (b.kind == BatchKind::Cached && r.cached_page_slots > 0)
+      pass.set_pipeline(paged_pipeline(r, r.sprite_cache.page_count(), b.blend));
+    else
+      pass.set_pipeline(b.lean ? r.lean_pipelines[static_cast<int>(b.blend)]
+                               : r.pipeline_table[static_cast<int>(b.kind)][static_cast<int>(b.blend)]);
     if (b.kind == BatchKind::Cached) {
       QN_CHECK(b.page < r.sprite_cache.pages.size(), "cached batch page out of range");
       pass.set_bind_group(1, r.cached_page_slots > 0 ? r.sprite_cache.pages_group

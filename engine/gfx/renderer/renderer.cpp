@@ -175,12 +175,14 @@ void apply_cache_model(Renderer& r, const CostModel& model, bool rebuild) {
   }
   if (rebuild || model.cached_tap_px != r.cached_tap_px || slots != r.cached_page_slots) {
     BuildContext ctx{r.device, r.target_format, r.count_visits, r.module, r.slug_pipeline_layout,
-                     r.cache_pipeline_layout, model.cached_tap_px, &r.pages_pipeline_layout, slots};
+                     r.cache_pipeline_layout, model.cached_tap_px};
     for (BlendMode b : {BlendMode::Normal, BlendMode::Additive}) {
       if (rebuild) log_lifecycle(pipeline_log(BatchKind::Cached, b));
       r.pipeline_table[static_cast<int>(BatchKind::Cached)][static_cast<int>(b)] =
           make_pipeline(ctx, b, BatchKind::Cached, false);
     }
+    for (auto& by_blend : r.paged_pipelines)
+      for (auto& p : by_blend) p = {};
     r.cached_tap_px = model.cached_tap_px;
     r.cached_page_slots = slots;
   }
@@ -193,6 +195,17 @@ void apply_cache_model(Renderer& r, const CostModel& model, bool rebuild) {
 }
 
 }  // namespace
+
+const RenderPipeline& paged_pipeline(Renderer& r, uint32_t pages, BlendMode blend) {
+  pages = std::clamp(pages, 1u, 8u);
+  RenderPipeline& p = r.paged_pipelines[pages][static_cast<int>(blend)];
+  if (!p.impl_) {
+    BuildContext ctx{r.device, r.target_format, r.count_visits,   r.module, r.slug_pipeline_layout,
+                     r.cache_pipeline_layout, r.cached_tap_px, &r.pages_pipeline_layout, pages};
+    p = make_pipeline(ctx, blend, BatchKind::Cached, false);
+  }
+  return p;
+}
 
 Renderer build_renderer(const Device& device, const Queue& queue, TextureFormat target_format, const ArtPack& pack,
                         bool count_visits) {

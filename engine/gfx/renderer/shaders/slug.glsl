@@ -392,17 +392,30 @@ void fs_bitmap() {
 layout(location = 0) VARY vec2 v_uv;
 layout(location = 1) flat VARY vec4 v_tint;
 // The vertex stage always hands on the page; only the fragment stage knows
-// whether the pipeline binds every page at once (group 1, bindings 0 to 7).
+// whether the pipeline binds every page at once (group 1, bindings 0 to 7)
+// and how many pages there are.
 #if cached_pages > 0 || defined(QN_VERTEX)
 layout(location = 2) flat VARY uint v_page;
 #endif
-#if cached_pages > 0
+#if cached_pages > 1
 layout(binding = 9) uniform sampler2D atlas_tex1;
+#endif
+#if cached_pages > 2
 layout(binding = 10) uniform sampler2D atlas_tex2;
+#endif
+#if cached_pages > 3
 layout(binding = 11) uniform sampler2D atlas_tex3;
+#endif
+#if cached_pages > 4
 layout(binding = 12) uniform sampler2D atlas_tex4;
+#endif
+#if cached_pages > 5
 layout(binding = 13) uniform sampler2D atlas_tex5;
+#endif
+#if cached_pages > 6
 layout(binding = 14) uniform sampler2D atlas_tex6;
+#endif
+#if cached_pages > 7
 layout(binding = 15) uniform sampler2D atlas_tex7;
 #endif
 
@@ -432,16 +445,30 @@ void fs_cached() {
     dx = dFdx(v_uv) * float(cached_tap_px);
     dy = dFdy(v_uv) * float(cached_tap_px);
   }
-#if cached_pages > 0
+#if cached_pages > 1
+  // One case a page there is: a software rasteriser runs every case's
+  // fetches under a mask whichever page the quad samples.
   vec4 c;
   switch (v_page) {
     case 1u: c = four_taps(atlas_tex1, v_uv, dx, dy); break;
+#if cached_pages > 2
     case 2u: c = four_taps(atlas_tex2, v_uv, dx, dy); break;
+#endif
+#if cached_pages > 3
     case 3u: c = four_taps(atlas_tex3, v_uv, dx, dy); break;
+#endif
+#if cached_pages > 4
     case 4u: c = four_taps(atlas_tex4, v_uv, dx, dy); break;
+#endif
+#if cached_pages > 5
     case 5u: c = four_taps(atlas_tex5, v_uv, dx, dy); break;
+#endif
+#if cached_pages > 6
     case 6u: c = four_taps(atlas_tex6, v_uv, dx, dy); break;
+#endif
+#if cached_pages > 7
     case 7u: c = four_taps(atlas_tex7, v_uv, dx, dy); break;
+#endif
     default: c = four_taps(atlas_tex, v_uv, dx, dy); break;
   }
 #else
