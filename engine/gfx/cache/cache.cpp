@@ -159,6 +159,7 @@ std::optional<CacheEntry> SpriteCache::allocate(const CacheKey& key, const float
   e.origin[0] = bounds[0] - 3 / c;
   e.origin[1] = bounds[1] - 3 / c;
   e.scale = c;
+  e.made = frame_counter;
   pages[page].keys.push_back(key);
   map[key] = e;
   return e;

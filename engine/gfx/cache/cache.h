@@ -35,6 +35,7 @@ struct CacheEntry {
   float origin[2] = {0, 0};  // local point at the top-left corner
   float scale = 1;           // page texels per local unit
   uint32_t rows_done = 0;
+  uint64_t made = 0;  // the frame counter when it was allocated
 };
 
 // One band of rows of an entry, rasterized in a "sprite cache" pass.

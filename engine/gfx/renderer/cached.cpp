@@ -85,9 +85,10 @@ std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const Spr
     // path (a page region spans few of the rasteriser's tiles).
     const CacheKey dk{sprite, cache_bucket(s) - 2, true};
     draft = cache.lookup(dk);
-    draft_ready = draft && draft->rows_done >= draft->height;
+    // Made this frame (by another draw of the sprite) does not count.
+    draft_ready = draft && draft->rows_done >= draft->height && draft->made < cache.frame_counter;
     if (!draft) draft = cache.allocate(dk, info.bounds);
-    if (draft && !draft_ready) {
+    if (draft && draft->rows_done < draft->height) {
       raster_rows(r, dk, *draft, info, draft->height - draft->rows_done);
       r.raster_budget -= raster_row_cost(info, *draft) * draft->height;
     }

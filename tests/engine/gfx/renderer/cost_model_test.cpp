@@ -204,7 +204,10 @@ TEST(CostModel, DraftsStandInWhileAnEntryFills) {
   QN_REQUIRE_GPU(g);
   const TestPack& p = test_pack();
   Canvas c = canvas_of(160, 120);
+  // Twice: the second draw finds the draft the first made, which still
+  // does not start the entry this frame.
   c.push_sprite(p.id("disc"), place(60, 50, 4, 20), 0xFFFFFFFF, BlendMode::Normal);
+  c.push_sprite(p.id("disc"), place(110, 70, 4, 20), 0xFFFFFFFF, BlendMode::Additive);
   auto renderer = [&](bool drafts) {
     Renderer r = make_test_renderer();
     CostModel m = cpu_cost_model();
@@ -215,14 +218,14 @@ TEST(CostModel, DraftsStandInWhileAnEntryFills) {
   };
   Renderer r = renderer(true);
   const auto first = read_back_frame(r, c, 160, 120);
-  EXPECT_EQ(r.stats.hits, 1u);
-  EXPECT_EQ(r.stats.deferred, 1u);
+  EXPECT_EQ(r.stats.hits, 2u);
+  EXPECT_EQ(r.stats.deferred, 2u);
   EXPECT_EQ(r.sprite_cache.entry_count(), 1u);  // the draft only: the entry starts next frame
   int frames = 1;
   std::vector<uint8_t> settled;
   do {
     settled = read_back_frame(r, c, 160, 120);
-    EXPECT_EQ(r.stats.hits, 1u);
+    EXPECT_EQ(r.stats.hits, 2u);
   } while (r.stats.rasterized > 0 && ++frames < 200);
   EXPECT_GT(frames, 3);  // the entry took several frames
   EXPECT_EQ(r.stats.deferred, 0u);
@@ -240,6 +243,16 @@ TEST(CostModel, DraftsStandInWhileAnEntryFills) {
   for (size_t i = 0; i < first.size(); ++i) sum += std::abs(int(first[i]) - int(want[i]));
   EXPECT_LE(sum / first.size(), 1.0);
   EXPECT_GT(sum, 0.0);
+
+  // With budget to spare the entry still starts only the frame after.
+  Renderer rich = make_test_renderer();
+  CostModel fast = cpu_cost_model();
+  fast.raster_visits_per_px = 16;
+  set_cost_model(rich, fast);
+  render_offscreen(rich, c, 160, 120);
+  EXPECT_EQ(rich.sprite_cache.entry_count(), 1u);
+  render_offscreen(rich, c, 160, 120);
+  EXPECT_EQ(rich.sprite_cache.entry_count(), 2u);
 
   Renderer parts = make_test_renderer();
   CostModel m = parts_cost_model();
