@@ -80,10 +80,11 @@ std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const Spr
   std::optional<CacheEntry> draft;
   bool draft_ready = false;
   if (r.cost_model.drafts) {
-    // Two buckets below the drawn scale (0.64 to 0.8 of it): a draft is
+    // Three buckets below the drawn scale (0.51 to 0.64 of it): a draft is
     // seen for a few frames only, and its raster is on the frame's critical
-    // path (a page region spans few of the rasteriser's tiles).
-    const CacheKey dk{sprite, cache_bucket(s) - 2, true};
+    // path (a raster pass runs alone and a page region spans few of the
+    // rasteriser's tiles).
+    const CacheKey dk{sprite, cache_bucket(s) - 3, true};
     draft = cache.lookup(dk);
     // Made this frame (by another draw of the sprite) does not count.
     draft_ready = draft && draft->rows_done >= draft->height && draft->made < cache.frame_counter;

@@ -238,10 +238,11 @@ TEST(CostModel, DraftsStandInWhileAnEntryFills) {
     want = read_back_frame(plain, c, 160, 120);
   } while (plain.stats.rasterized > 0 && ++plain_frames < 200);
   EXPECT_EQ(settled, want);
-  // The draft is the same picture at about half the resolution.
+  // The draft is the same picture at about half the resolution: close to
+  // the settled one, not equal.
   double sum = 0;
   for (size_t i = 0; i < first.size(); ++i) sum += std::abs(int(first[i]) - int(want[i]));
-  EXPECT_LE(sum / first.size(), 1.0);
+  EXPECT_LE(sum / first.size(), 2.0);
   EXPECT_GT(sum, 0.0);
 
   // With budget to spare the entry still starts only the frame after.
