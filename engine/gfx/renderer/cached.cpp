@@ -14,18 +14,15 @@ double raster_row_cost(const SpriteInfo& info, const CacheEntry& e) {
   return std::max(static_cast<double>(info.cost), 1.0) * e.width;
 }
 
-// Queues the next n rows of an entry and marks them done.
-void raster_rows(Renderer& r, const CacheKey& key, CacheEntry& e, const SpriteInfo& info, uint32_t n) {
-  SpriteCache& cache = r.sprite_cache;
+// Queues rows r0 to r1 of an entry.
+void queue_band(Renderer& r, const CacheEntry& e, const SpriteInfo& info, uint32_t r0, uint32_t r1) {
   const double c = raster_row_cost(info, e);
-  r.stats.atlas_texels += double(n) * e.width;
-  r.stats.atlas_visits += c * n;
-  cache.rasterized += 1;
+  r.stats.atlas_texels += double(r1 - r0) * e.width;
+  r.stats.atlas_visits += c * (r1 - r0);
   RasterJob job;
   job.page = e.page;
   job.lean = r.cost_model.lean_pipeline && !info.fancy_paint && r.lean_raster_pipeline.impl_ != nullptr;
   Instance& in = job.instance;
-  const uint32_t r0 = e.rows_done, r1 = e.rows_done + n;
   in.bounds[0] = e.origin[0];
   in.bounds[1] = e.origin[1] + r0 / e.scale;
   in.bounds[2] = e.origin[0] + e.width / e.scale;
@@ -39,8 +36,24 @@ void raster_rows(Renderer& r, const CacheKey& key, CacheEntry& e, const SpriteIn
   in.layers[2] = info.compose;
   in.layers[3] = std::bit_cast<uint32_t>(1.0f);
   r.raster_jobs.push_back(job);
-  e.rows_done = r1;
-  cache.set_rows_done(key, r1);
+}
+
+// Queues the next n rows of an entry and marks them done.
+void raster_rows(Renderer& r, const CacheKey& key, CacheEntry& e, const SpriteInfo& info, uint32_t n) {
+  queue_band(r, e, info, e.rows_done, e.rows_done + n);
+  r.sprite_cache.rasterized += 1;
+  e.rows_done += n;
+  r.sprite_cache.set_rows_done(key, e.rows_done);
+}
+
+// With spread rows an entry fills as bands of 64 rows side by side, the
+// same rows of every band each frame (rows_done is then the rows done in
+// each band), so that a frame's raster work spreads over many of the
+// rasteriser's tiles instead of a few in one row of them.
+constexpr uint32_t SPREAD_BAND = 64;
+
+uint32_t rows_goal(const Renderer& r, const CacheEntry& e, bool draft) {
+  return r.cost_model.spread_rows && !draft ? std::min(SPREAD_BAND, e.height) : e.height;
 }
 
 }  // namespace
@@ -69,7 +82,7 @@ std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const Spr
   }
   const CacheKey key{sprite, k};
   std::optional<CacheEntry> e = cache.lookup(key);
-  if (e && e->rows_done >= e->height) {
+  if (e && e->rows_done >= rows_goal(r, *e, false)) {
     cache.hits += 1;
     return e;
   }
@@ -98,7 +111,29 @@ std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const Spr
   // (or when there is no room for one).
   if (!r.cost_model.drafts || draft_ready || !draft) {
     if (!e && r.raster_budget > 0) e = cache.allocate(key, info.bounds);
-    if (e) {
+    if (e && r.cost_model.spread_rows) {
+      const uint32_t bands = (e->height + SPREAD_BAND - 1) / SPREAD_BAND;
+      const double c = raster_row_cost(info, *e) * bands;
+      double rows = std::floor(r.raster_budget / c);
+      rows = std::clamp(rows, 0.0, 4294967295.0);
+      if (r.raster_jobs.empty()) rows = std::max(rows, std::ceil(16.0 / bands));
+      const uint32_t goal = rows_goal(r, *e, false);
+      const uint32_t n = static_cast<uint32_t>(std::min<double>(rows, goal - e->rows_done));
+      if (n > 0) {
+        r.raster_budget -= c * n;
+        for (uint32_t b = 0; b < bands; ++b) {
+          const uint32_t r0 = b * SPREAD_BAND + e->rows_done, r1 = std::min(r0 + n, e->height);
+          if (r0 < r1) queue_band(r, *e, info, r0, r1);
+        }
+        cache.rasterized += 1;
+        e->rows_done += n;
+        cache.set_rows_done(key, e->rows_done);
+        if (e->rows_done >= goal) {
+          cache.hits += 1;
+          return e;
+        }
+      }
+    } else if (e) {
       const double c = raster_row_cost(info, *e);
       double rows = std::floor(r.raster_budget / c);
       rows = std::clamp(rows, 0.0, 4294967295.0);

@@ -121,6 +121,10 @@ struct CostModel {
   // drawn scale, outside the budget, and drawn from that draft until the
   // entry at twice the scale has filled in later frames.
   bool drafts = false;
+  // Entries fill as bands of 64 rows side by side, a few rows of each a
+  // frame, rather than from the top down: a raster pass runs alone on the
+  // rasteriser, and rows from the top down fall in a few of its tiles.
+  bool spread_rows = false;
 };
 // The rule for one sprite record, before the drawn scale is known.
 bool cacheable_under(const SpriteInfo& info, const CostModel& model);

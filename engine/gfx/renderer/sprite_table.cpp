@@ -76,6 +76,7 @@ CostModel cpu_cost_model() {
   m.lean_pipeline = true;
   m.page_slots = 8;  // 128 MiB of 2048 x 2048 pages
   m.drafts = true;
+  m.spread_rows = true;
   return m;
 }
 

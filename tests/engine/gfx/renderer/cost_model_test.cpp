@@ -2,6 +2,7 @@
 // rasteriser, where the cache takes what the GPU rule leaves to Slug.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/engine/gfx/renderer/render_fixture.h"
@@ -223,21 +224,40 @@ TEST(CostModel, DraftsStandInWhileAnEntryFills) {
   EXPECT_EQ(r.sprite_cache.entry_count(), 1u);  // the draft only: the entry starts next frame
   int frames = 1;
   std::vector<uint8_t> settled;
+  size_t most_jobs = 0;
   do {
     settled = read_back_frame(r, c, 160, 120);
     EXPECT_EQ(r.stats.hits, 2u);
+    most_jobs = std::max(most_jobs, r.raster_jobs.size());
   } while (r.stats.rasterized > 0 && ++frames < 200);
+  // The entry is taller than a band of 64 rows: a frame fills a few rows of
+  // each band.
+  EXPECT_GT(most_jobs, 1u);
   EXPECT_GT(frames, 3);  // the entry took several frames
   EXPECT_EQ(r.stats.deferred, 0u);
   EXPECT_EQ(r.sprite_cache.entry_count(), 2u);
 
+  // Without drafts, or filled from the top down instead of in bands side by
+  // side, the settled picture is the same but for steps of 1 where a row's
+  // position rounds differently in another band's quad.
+  auto settle = [&](Renderer& p) {
+    std::vector<uint8_t> out;
+    int n = 0;
+    do {
+      out = read_back_frame(p, c, 160, 120);
+    } while (p.stats.rasterized > 0 && ++n < 200);
+    return out;
+  };
   Renderer plain = renderer(false);
-  std::vector<uint8_t> want;
-  int plain_frames = 0;
-  do {
-    want = read_back_frame(plain, c, 160, 120);
-  } while (plain.stats.rasterized > 0 && ++plain_frames < 200);
-  EXPECT_EQ(settled, want);
+  const auto want = settle(plain);
+  const Diff no_drafts = compare(settled, want, 160, 0);
+  EXPECT_LE(no_drafts.max, 1);
+  EXPECT_LE(no_drafts.over, 40u);
+  Renderer top_down = renderer(false);
+  top_down.cost_model.spread_rows = false;
+  const Diff rows = compare(settle(top_down), want, 160, 0);
+  EXPECT_LE(rows.max, 1);
+  EXPECT_LE(rows.over, 40u);
   // The draft is the same picture at about half the resolution: close to
   // the settled one, not equal.
   double sum = 0;
