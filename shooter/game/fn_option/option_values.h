@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "shooter/game/options/option_model.h"
-#include "shooter/game/settings/aspect_ratios.h"
+#include "shooter/game/settings/screen_sizes.h"
 
 namespace qn {
 

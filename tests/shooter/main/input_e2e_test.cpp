@@ -20,7 +20,7 @@
 #include "shooter/art/art.h"
 #include "shooter/game/actor/actor.h"
 #include "shooter/game/actor/kinds.h"
-#include "shooter/game/settings/aspect_ratios.h"
+#include "shooter/game/settings/screen_sizes.h"
 #include "shooter/game/settings/input_settings_load.h"
 #include "shooter/main/game_app.h"
 #include "tests/shooter/main/program_run.h"

@@ -1,4 +1,4 @@
-#include "shooter/game/settings/aspect_ratios.h"
+#include "shooter/game/settings/screen_sizes.h"
 
 #include <gtest/gtest.h>
 
