@@ -38,22 +38,26 @@ void queue_band(Renderer& r, const CacheEntry& e, const SpriteInfo& info, uint32
   r.raster_jobs.push_back(job);
 }
 
-// Queues the next n rows of an entry and marks them done.
-void raster_rows(Renderer& r, const CacheKey& key, CacheEntry& e, const SpriteInfo& info, uint32_t n) {
-  queue_band(r, e, info, e.rows_done, e.rows_done + n);
+// An entry fills as bands of this many rows side by side, the same rows of
+// every band each frame (rows_done is the rows done in each band). With
+// spread rows a band is 64 rows, so that a frame's raster work spreads over
+// many of the rasteriser's tiles instead of a few in one row of them;
+// otherwise, and for drafts, the whole entry is one band.
+uint32_t band_rows(const Renderer& r, const CacheEntry& e, bool draft) {
+  return r.cost_model.spread_rows && !draft ? std::min(64u, e.height) : e.height;
+}
+
+uint32_t band_count(const CacheEntry& e, uint32_t band) { return band ? (e.height + band - 1) / band : 0; }
+
+// Queues the next n rows of every band of an entry and marks them done.
+void raster_rows(Renderer& r, const CacheKey& key, CacheEntry& e, const SpriteInfo& info, uint32_t n, uint32_t band) {
+  for (uint32_t b = 0; b < band_count(e, band); ++b) {
+    const uint32_t r0 = b * band + e.rows_done, r1 = std::min(r0 + n, e.height);
+    if (r0 < r1) queue_band(r, e, info, r0, r1);
+  }
   r.sprite_cache.rasterized += 1;
   e.rows_done += n;
   r.sprite_cache.set_rows_done(key, e.rows_done);
-}
-
-// With spread rows an entry fills as bands of 64 rows side by side, the
-// same rows of every band each frame (rows_done is then the rows done in
-// each band), so that a frame's raster work spreads over many of the
-// rasteriser's tiles instead of a few in one row of them.
-constexpr uint32_t SPREAD_BAND = 64;
-
-uint32_t rows_goal(const Renderer& r, const CacheEntry& e, bool draft) {
-  return r.cost_model.spread_rows && !draft ? std::min(SPREAD_BAND, e.height) : e.height;
 }
 
 }  // namespace
@@ -72,24 +76,25 @@ std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const Spr
   int32_t k = cache_bucket(2 * s);
   const float w = std::max(info.bounds[2] - info.bounds[0], 0.0f), h = std::max(info.bounds[3] - info.bounds[1], 0.0f);
   auto side = [](float c, float e) { return std::ceil(static_cast<double>(c * e)) + 6; };
-  while (std::max(side(bucket_scale(k), w), side(bucket_scale(k), h)) > cache.page_side / 2 &&
-         bucket_scale(k - 1) >= 0.999f * s)
-    k -= 1;
+  auto too_big = [&](int32_t b) {
+    return std::max(side(bucket_scale(b), w), side(bucket_scale(b), h)) > cache.page_side / 2;
+  };
+  while (too_big(k) && bucket_scale(k - 1) >= 0.999f * s) k -= 1;
   // Too large for a page even at the drawn scale: never cached.
-  if (std::max(side(bucket_scale(k), w), side(bucket_scale(k), h)) > cache.page_side / 2) {
+  if (too_big(k)) {
     cache.deferred += 1;
     return std::nullopt;
   }
   const CacheKey key{sprite, k};
   std::optional<CacheEntry> e = cache.lookup(key);
-  if (e && e->rows_done >= rows_goal(r, *e, false)) {
+  if (e && e->rows_done >= band_rows(r, *e, false)) {
     cache.hits += 1;
     return e;
   }
-  // While the entry fills, a draft at about the drawn scale stands in: it
-  // costs about one Slug drawing of the sprite, so a frame that meets many
-  // new sprites costs about what drawing them would, and the entry at twice
-  // the scale fills within the budget in the frames after.
+  // While the entry fills, a draft at about half the drawn scale stands in:
+  // it costs less than one Slug drawing of the sprite, so a frame that meets
+  // many new sprites costs no more than drawing them would, and the entry at
+  // twice the scale fills within the budget in the frames after.
   std::optional<CacheEntry> draft;
   bool draft_ready = false;
   if (r.cost_model.drafts) {
@@ -103,7 +108,7 @@ std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const Spr
     draft_ready = draft && draft->rows_done >= draft->height && draft->made < cache.frame_counter;
     if (!draft) draft = cache.allocate(dk, info.bounds);
     if (draft && draft->rows_done < draft->height) {
-      raster_rows(r, dk, *draft, info, draft->height - draft->rows_done);
+      raster_rows(r, dk, *draft, info, draft->height - draft->rows_done, draft->height);
       r.raster_budget -= raster_row_cost(info, *draft) * draft->height;
     }
   }
@@ -111,38 +116,18 @@ std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const Spr
   // (or when there is no room for one).
   if (!r.cost_model.drafts || draft_ready || !draft) {
     if (!e && r.raster_budget > 0) e = cache.allocate(key, info.bounds);
-    if (e && r.cost_model.spread_rows) {
-      const uint32_t bands = (e->height + SPREAD_BAND - 1) / SPREAD_BAND;
+    if (e) {
+      const uint32_t band = band_rows(r, *e, false);
+      const uint32_t bands = band_count(*e, band);
       const double c = raster_row_cost(info, *e) * bands;
       double rows = std::floor(r.raster_budget / c);
       rows = std::clamp(rows, 0.0, 4294967295.0);
       if (r.raster_jobs.empty()) rows = std::max(rows, std::ceil(16.0 / bands));
-      const uint32_t goal = rows_goal(r, *e, false);
-      const uint32_t n = static_cast<uint32_t>(std::min<double>(rows, goal - e->rows_done));
+      const uint32_t n = static_cast<uint32_t>(std::min<double>(rows, band - e->rows_done));
       if (n > 0) {
         r.raster_budget -= c * n;
-        for (uint32_t b = 0; b < bands; ++b) {
-          const uint32_t r0 = b * SPREAD_BAND + e->rows_done, r1 = std::min(r0 + n, e->height);
-          if (r0 < r1) queue_band(r, *e, info, r0, r1);
-        }
-        cache.rasterized += 1;
-        e->rows_done += n;
-        cache.set_rows_done(key, e->rows_done);
-        if (e->rows_done >= goal) {
-          cache.hits += 1;
-          return e;
-        }
-      }
-    } else if (e) {
-      const double c = raster_row_cost(info, *e);
-      double rows = std::floor(r.raster_budget / c);
-      rows = std::clamp(rows, 0.0, 4294967295.0);
-      if (r.raster_jobs.empty()) rows = std::max(rows, 16.0);
-      const uint32_t n = static_cast<uint32_t>(std::min<double>(rows, e->height - e->rows_done));
-      if (n > 0) {
-        r.raster_budget -= c * n;
-        raster_rows(r, key, *e, info, n);
-        if (e->rows_done >= e->height) {
+        raster_rows(r, key, *e, info, n, band);
+        if (e->rows_done >= band) {
           cache.hits += 1;
           return e;
         }
