@@ -30,6 +30,7 @@
 #include "tools/artcook/cook.h"
 #include "tools/render/canvas_text.h"
 #include "tools/standin/standin_plan.h"
+#include "vector_art/lib/aligned_bytes.h"
 #include "vector_art/lib/art_pack.h"
 
 namespace qn::fuzz {
@@ -108,10 +109,8 @@ void boss_block(const std::uint8_t* d, std::size_t n) {
 
 void art_pack(const std::uint8_t* d, std::size_t n) {
   // Packs are read from 16-byte aligned memory.
-  std::vector<std::uint8_t, std::allocator<std::uint8_t>> store(n + 16);
-  auto* p = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(store.data()) + 15) & ~std::uintptr_t{15});
-  if (n) std::memcpy(p, d, n);
-  ParsedArtPack parsed = parse_art_pack({p, n});
+  const AlignedBytes store = aligned_copy({d, n});
+  ParsedArtPack parsed = parse_art_pack(store);
   if (!parsed) return;
   const ArtPack& pack = parsed.value();
   for (std::uint32_t i = 0; i < pack.sprite_count && i < 4096; ++i) {

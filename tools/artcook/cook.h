@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/result.h"
+#include "vector_art/lib/aligned_bytes.h"
 #include "vector_art/slug/bands.h"
 
 namespace qn::cook {
@@ -78,7 +79,7 @@ void cubic_to_quads(OutlinePoint p0, OutlinePoint c1, OutlinePoint c2, OutlinePo
                     std::vector<QuadCurve>& out);
 
 // Builds the pack from sprites; bitmap sprites are rasterised from their own
-// layers into the atlas.
-Result<std::vector<uint8_t>> build_pack(const std::vector<Sprite>& sprites);
+// layers into the atlas. The bytes can be parsed in place.
+Result<AlignedBytes> build_pack(const std::vector<Sprite>& sprites);
 
 }  // namespace qn::cook

@@ -35,7 +35,7 @@ Status load_faces(const std::string& tsv, const std::string& font_dir, FontSet& 
   return {};
 }
 
-Status write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+Status write_file(const std::string& path, std::span<const uint8_t> bytes) {
   const std::string tmp = path + ".tmp";
   std::remove(tmp.c_str());
   {

@@ -123,8 +123,8 @@ Result<std::vector<Rgba8>> bake_bitmap(const Sprite& s) {
   ns.record.layer_count = uint32_t(copy.layers.size());
   ns.record.compose = s.compose;
   b.add_lattices();
-  std::vector<uint8_t> blob =
-      build_art_pack(b.target.curves, b.target.bands, b.layers, b.ramps, {}, std::vector<NamedSprite>{ns});
+  const AlignedBytes blob =
+      aligned_copy(build_art_pack(b.target.curves, b.target.bands, b.layers, b.ramps, {}, std::vector<NamedSprite>{ns}));
   ParsedArtPack parsed = parse_art_pack(blob);
   if (!parsed) return make_error(s.name + ": " + parsed.error().display());
   RasterView v;
@@ -141,7 +141,7 @@ Result<std::vector<Rgba8>> bake_bitmap(const Sprite& s) {
 
 }  // namespace
 
-Result<std::vector<uint8_t>> build_pack(const std::vector<Sprite>& sprites) {
+Result<AlignedBytes> build_pack(const std::vector<Sprite>& sprites) {
   std::set<std::string> names;
   for (const Sprite& s : sprites)
     if (!names.insert(s.name).second) return make_error("two sources for sprite " + s.name);
@@ -183,7 +183,7 @@ Result<std::vector<uint8_t>> build_pack(const std::vector<Sprite>& sprites) {
     out.push_back(std::move(ns));
   }
   b.add_lattices();
-  return build_art_pack(b.target.curves, b.target.bands, b.layers, b.ramps, atlas, out);
+  return aligned_copy(build_art_pack(b.target.curves, b.target.bands, b.layers, b.ramps, atlas, out));
 }
 
 }  // namespace qn::cook

@@ -13,6 +13,7 @@
 
 #include "shooter/art/art.h"
 #include "shooter/data/file_bytes.h"
+#include "vector_art/lib/aligned_bytes.h"
 #include "vector_art/shape/outline.h"
 #include "vector_art/slug/bands.h"
 #include "tools/artview/raster.h"
@@ -230,7 +231,7 @@ int main(int argc, char** argv) {
   }
   if (out.empty() || !(scale > 0 && scale <= 64)) return usage();
 
-  std::vector<uint8_t> file_bytes;
+  AlignedBytes file_bytes;
   std::span<const uint8_t> blob = builtin_art_blob();
   if (!pack_path.empty()) {
     // Regular files only and bounded: a FIFO or a device must not block or
@@ -243,7 +244,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "ERROR: cannot read %s: %s\n", pack_path.c_str(), why);
       return 1;
     }
-    file_bytes = std::move(f.bytes);
+    file_bytes = aligned_copy(f.bytes);
     blob = file_bytes;
   }
   ParsedArtPack parsed = parse_art_pack(blob);

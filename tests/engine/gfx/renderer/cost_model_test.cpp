@@ -46,12 +46,9 @@ std::vector<SpriteInfo> table_of(const char* name, uint32_t n, bool stroke, cons
   s.record.bounds[2] = s.record.bounds[3] = 10;
   const std::vector<LayerRecord> layers = {l};
   const std::vector<NamedSprite> sprites = {s};
-  const auto blob = build_art_pack({}, bands, layers, {}, {}, sprites);
-  static std::vector<uint8_t> aligned;  // the parsed pack points into it
-  aligned.assign(blob.size() + 16, 0);
-  uint8_t* at = aligned.data() + (16 - reinterpret_cast<uintptr_t>(aligned.data()) % 16) % 16;
-  std::memcpy(at, blob.data(), blob.size());
-  auto parsed = parse_art_pack({at, blob.size()});
+  static AlignedBytes blob;  // the parsed pack points into it
+  blob = aligned_copy(build_art_pack({}, bands, layers, {}, {}, sprites));
+  auto parsed = parse_art_pack(blob);
   EXPECT_TRUE(parsed.ok());
   if (!parsed.ok()) return {};
   return build_sprite_table(parsed.value(), build_layer_costs(parsed.value()), model);

@@ -182,11 +182,8 @@ TEST(RendererTables, CacheableNeedsCost24AndNoFontName) {
     bool cacheable;
   } cases[] = {{"big", 12, true}, {"small", 11, false}, {"font/text/001", 12, false}, {"font", 12, true}};
   for (const Case& c : cases) {
-    auto blob = pack_with(c.name, c.n);
-    std::vector<uint8_t> aligned(blob.size() + 16);
-    uint8_t* at = aligned.data() + (16 - reinterpret_cast<uintptr_t>(aligned.data()) % 16) % 16;
-    std::memcpy(at, blob.data(), blob.size());
-    auto parsed = parse_art_pack({at, blob.size()});
+    const AlignedBytes blob = aligned_copy(pack_with(c.name, c.n));
+    auto parsed = parse_art_pack(blob);
     ASSERT_TRUE(parsed.ok());
     auto table = build_sprite_table(parsed.value(), build_layer_costs(parsed.value()));
     EXPECT_EQ(table[0].cacheable, c.cacheable) << c.name;

@@ -167,12 +167,9 @@ TestPack make_pack() {
     s.record.bounds[0] = 0, s.record.bounds[1] = 0, s.record.bounds[2] = 4, s.record.bounds[3] = 4;
     sprites.push_back(s);
   }
-  std::vector<uint8_t> blob = build_art_pack(target.curves, target.bands, layers, ramps, bitmap, sprites);
-  tp.size = blob.size();
-  tp.storage = std::shared_ptr<uint8_t[]>(static_cast<uint8_t*>(::operator new[](blob.size() + 16, std::align_val_t(16))),
-                                          [](uint8_t* p) { ::operator delete[](p, std::align_val_t(16)); });
-  std::memcpy(tp.storage.get(), blob.data(), blob.size());
-  auto parsed = parse_art_pack({tp.storage.get(), blob.size()});
+  tp.storage = aligned_copy(build_art_pack(target.curves, target.bands, layers, ramps, bitmap, sprites));
+  tp.size = tp.storage.size();
+  auto parsed = parse_art_pack(tp.storage);
   QN_CHECK(parsed.ok(), "test pack parses");
   tp.pack = parsed.value();
   return tp;

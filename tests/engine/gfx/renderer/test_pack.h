@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "vector_art/lib/aligned_bytes.h"
 #include "vector_art/lib/art_pack.h"
 #include "vector_art/slug/bands.h"
 
 namespace qn::test {
 
 struct TestPack {
-  std::shared_ptr<uint8_t[]> storage;  // 16-byte aligned blob
+  AlignedBytes storage;  // the parsed pack points into it
   size_t size = 0;
   ArtPack pack;
   // The fill outlines of every layer, for the independent rasterizer.
