@@ -4,7 +4,8 @@ set(QN_ROOT ${CMAKE_CURRENT_SOURCE_DIR})
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # Determinism: no contraction of float expressions, no fast-math, no host tuning.
-set(QN_COMPILE_OPTIONS -Wall -Wextra -ffp-contract=off -fno-fast-math)
+include(${CMAKE_CURRENT_LIST_DIR}/float.cmake)
+set(QN_COMPILE_OPTIONS -Wall -Wextra -ffp-contract=off -fno-fast-math ${QN_FLOAT_OPTIONS})
 if(QN_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "QN_FUZZ needs clang (CXX=clang++)")

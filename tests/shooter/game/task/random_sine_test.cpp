@@ -38,6 +38,20 @@ TEST(SineTable, KnownEntries) {
   EXPECT_NEAR(t[1279], std::sin(1279.0 * 3.14159265358979 / 512.0), 1e-6);
 }
 
+// Every entry from an angle rounded to f32: a build that keeps i * pi in
+// excess precision (the x87 unit) gets most of them wrong.
+TEST(SineTable, AnglesAreRoundedToSinglePrecision) {
+  const auto& t = sine_table();
+  std::size_t differ = 0, first = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    // Volatile stores round to f32 whatever the target's float unit.
+    volatile float product = static_cast<float>(i) * 3.14159265358979323846f;
+    volatile float want = static_cast<float>(std::sin(static_cast<double>(product / 512.0f)));
+    if (t[i] != want && differ++ == 0) first = i;
+  }
+  EXPECT_EQ(differ, 0u) << "first at entry " << first;
+}
+
 TEST(SineTable, AnglesWrapAtOneTurn) {
   for (std::int32_t a : {0, 1, 100, 255, 256, 511, 700, 1023}) {
     EXPECT_EQ(sine(1024 + a), sine(a)) << a;
