@@ -1,0 +1,218 @@
+// Quick taps of the shot key through the windowed loop and the real
+// platform while most frames run no step (a fast window) or while one frame
+// holds several steps (a slow one): every tap reaches the title once, so two
+// taps open the arena choice and the third starts the battle.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/app/input_mapper.h"
+#include "engine/platform/sdl/platform.h"
+#include "engine/time/clock.h"
+#include "shooter/art/art.h"
+#include "shooter/game/fn_title/title_scene.h"
+#include "shooter/game/settings/input_settings_load.h"
+#include "shooter/main/game_app.h"
+#include "shooter/main/loop_adapters.h"
+#include "shooter/main/run_loop.h"
+
+namespace qn {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kWidth = 640, kHeight = 480;
+
+// The real platform; before each frame's poll the player may act.
+class PlayerWindow final : public LoopWindow {
+ public:
+  PlayerWindow(Platform& p, std::function<void()> each_frame) : real_(p), each_frame_(std::move(each_frame)) {}
+  std::vector<PlatformEvent> poll_events() override {
+    each_frame_();
+    std::vector<PlatformEvent> events = real_.poll_events();
+    if (closed) events.push_back(PlatformEvent{});  // Quit
+    return events;
+  }
+  PlatformInput read_input() override {
+    ++steps;
+    return real_.read_input();
+  }
+  void apply_window_mode(DisplayMode mode, std::optional<PixelSize> size) override {
+    real_.apply_window_mode(mode, size);
+  }
+  void set_window_size(std::uint32_t w, std::uint32_t h) override { real_.set_window_size(w, h); }
+  void set_window_title(std::string_view t) override { real_.set_window_title(t); }
+  const std::string& title() const override { return real_.title(); }
+  void set_audio_paused(bool paused) override { real_.set_audio_paused(paused); }
+  void open_file_dialog(std::string_view name, std::string_view patterns) override {
+    real_.open_file_dialog(name, patterns);
+  }
+  std::vector<fs::path> take_chosen_files() override { return real_.take_chosen_files(); }
+
+  std::uint32_t steps = 0;
+  bool closed = false;
+
+ private:
+  PlatformWindow real_;
+  std::function<void()> each_frame_;
+};
+
+class NoDisplay final : public LoopDisplay {
+ public:
+  void set_render_scale(float) override {}
+  void resize_surface(std::int32_t, std::int32_t) override {}
+  void drop_surface() override {}
+  void leave_background() override {}
+  bool in_background() const override { return false; }
+  PixelSize drawable_size() const override { return {kWidth, kHeight}; }
+  void set_time(float) override {}
+  void present(const Canvas&) override {}
+  void set_present_mode(const FpsCap&) override {}
+  std::optional<float> gpu_ms() const override { return std::nullopt; }
+  std::vector<std::uint8_t> read_back(const Canvas&, std::uint32_t, std::uint32_t) override { return {}; }
+  std::optional<std::string> take_gpu_error() override { return std::nullopt; }
+};
+
+// Each look at the time costs `look_ns`; sleeps and spins pass as asked.
+class LookClock final : public Clock {
+ public:
+  explicit LookClock(std::int64_t look_ns) : look_ns_(look_ns) {}
+  Instant now() override { return t_ = Instant{t_.ns + look_ns_}; }
+  void sleep_for(std::int64_t ns) override { t_.ns += ns > 0 ? ns : 0; }
+  void relax() override { t_.ns += 100'000; }
+
+ private:
+  std::int64_t look_ns_;
+  Instant t_{kNsPerSecond};
+};
+
+// The state array byte SDL's key handler would write, and the event.
+void key_event(bool down, bool write_state) {
+  if (write_state) {
+    int count = 0;
+    auto* keys = const_cast<Uint8*>(SDL_GetKeyboardState(&count));
+    ASSERT_LT(static_cast<int>(SDL_SCANCODE_Z), count);
+    keys[SDL_SCANCODE_Z] = down ? 1 : 0;
+  }
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.keysym.scancode = SDL_SCANCODE_Z;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+fs::path standin_data() {
+  const char* build = std::getenv("QN_BUILD_DIR");
+  return fs::path(build ? build : ".") / "standin" / "data.bin";
+}
+
+enum class Tap : std::uint8_t {
+  AcrossFrames,    // down in one frame's poll, up in the next, no step between
+  TwoInOneFrame,   // taps 1 and 2 wholly inside one poll, tap 3 later
+};
+
+struct Case {
+  const char* name;
+  FpsCap cap;
+  std::int64_t look_ns;
+  Tap tap;
+};
+
+TEST(TapsBetweenSteps, EachTapReachesTheTitleOnceAtAnyFrameRate) {
+  ASSERT_TRUE(fs::exists(standin_data())) << standin_data();
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const Case cases[] = {
+      // Two looks a frame: 4 ms a frame, four frames in five run no step.
+      {"uncapped, 250 frames a second", FpsCap::off(), 2 * kNsPerMs, Tap::AcrossFrames},
+      {"capped at 15, about four steps a frame", FpsCap::fixed(15), kNsPerMs, Tap::TwoInOneFrame},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string tmpl = (fs::temp_directory_path() / "qn-taps-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const fs::path home = tmpl;
+    auto started = platform_start("Taps", kWidth, kHeight);
+    ASSERT_TRUE(started.ok()) << started.error();
+    Platform platform = std::move(started).value();
+    LaunchOptions o;
+    o.data = DataSource{DataKind::Loose, standin_data()};
+    o.home_dir = home;
+    const Art art = load_art();
+    auto built = build_game(o, art);
+    ASSERT_TRUE(built.ok()) << built.error();
+    std::unique_ptr<GameApp> app = std::move(*built);
+    GameState& s = *app->state;
+    InputMapper mapper = input_mapper_new(input_settings_load(s.settings_store));
+
+    std::unique_ptr<PlayerWindow> window;
+    int taps = 0;
+    std::optional<std::uint32_t> down_at;  // steps when an across-frames tap went down
+    std::uint32_t steps_last_frame = 0, next_tap_at = 1;
+    bool arena_after_two = false, battle_after_two = false, no_step_between = true, battle = false;
+    const auto tap_now = [&] {
+      ++taps;
+      next_tap_at = window->steps + 40;
+    };
+    const auto each_frame = [&] {
+      const std::uint32_t steps = window->steps;
+      const bool stepped = steps != steps_last_frame;
+      steps_last_frame = steps;
+      auto* title = dynamic_cast<TitleScene*>(app->slot.current.get());
+      battle = battle || s.game.player.has_value();
+      if (taps == 2 && steps >= next_tap_at - 1) {
+        arena_after_two = title && title->arena_open != 0;
+        battle_after_two = battle;
+      }
+      if (battle || steps > 2000) {
+        window->closed = true;
+        return;
+      }
+      if (down_at) {
+        no_step_between = no_step_between && steps == *down_at;
+        key_event(false, true);
+        down_at.reset();
+        return;
+      }
+      if (taps >= 3 || steps < next_tap_at) return;
+      if (c.tap == Tap::AcrossFrames) {
+        // Right after a frame that stepped: the next frames run none.
+        if (!stepped) return;
+        key_event(true, true);
+        down_at = steps;
+        tap_now();
+        return;
+      }
+      const int n = taps == 0 ? 2 : 1;
+      for (int i = 0; i < n; ++i) {
+        key_event(true, false);
+        key_event(false, false);
+        tap_now();
+      }
+    };
+    window = std::make_unique<PlayerWindow>(platform, each_frame);
+    NoDisplay display;
+    DisplaySettings settings;
+    settings.fps_cap = c.cap;
+    LookClock clock(c.look_ns);
+    const Status ran = run_windowed(*app, *window, display, settings, mapper, clock);
+    ASSERT_TRUE(ran.ok()) << ran.error();
+    EXPECT_TRUE(no_step_between) << "a tap's frames ran a step between its down and up";
+    EXPECT_TRUE(arena_after_two) << "two taps open the arena choice";
+    EXPECT_FALSE(battle_after_two) << "two taps did not start the battle";
+    EXPECT_EQ(taps, 3);
+    EXPECT_TRUE(battle) << "the third tap starts the battle";
+    window.reset();
+    app.reset();
+    fs::remove_all(home);
+  }
+}
+
+}  // namespace
+}  // namespace qn
