@@ -231,6 +231,16 @@ TEST_F(InputEndToEnd, VirtualGamepadMovesAndFires) {
   EXPECT_EQ(app_->state->menu_input.input_device, static_cast<std::uint8_t>(InputDevice::Gamepad));
 }
 
+// The options screen's button names follow the pad that arrived, as the
+// guide's do (a virtual pad is of no known family: generic).
+TEST_F(InputEndToEnd, ThePadInUseNamesTheButtons) {
+  ASSERT_EQ(app_->state->pad_style, static_cast<std::uint8_t>(PadStyle::Xbox));
+  attach_pad();
+  steps(2);
+  EXPECT_EQ(app_->state->pad_style, static_cast<std::uint8_t>(PadStyle::Generic));
+  EXPECT_EQ(app_->state->input.snapshot.pad_style, PadStyle::Generic);
+}
+
 // Unfocused, the loop hands the game no input: held keys are let go, so
 // the ship stops instead of running on with the last step's buttons.
 TEST_F(InputEndToEnd, UnfocusedGameLetsGoOfTheKeys) {
