@@ -29,6 +29,7 @@
 #include "shooter/main/game_app.h"
 #include "shooter/main/loop_adapters.h"
 #include "shooter/main/run_loop.h"
+#include "tests/shooter/main/loop_fakes.h"
 
 namespace qn {
 namespace {
@@ -69,35 +70,6 @@ class PlayerAtTheKeyboard final : public LoopWindow {
  private:
   PlatformWindow real_;
   std::function<void(std::uint32_t)> play_;
-};
-
-// Drawing is not under test here: frames are composed and dropped.
-class NoDisplay final : public LoopDisplay {
- public:
-  void set_render_scale(float) override {}
-  void resize_surface(std::int32_t, std::int32_t) override {}
-  void drop_surface() override {}
-  void leave_background() override {}
-  bool in_background() const override { return false; }
-  PixelSize drawable_size() const override { return {kWidth, kHeight}; }
-  void set_time(float) override {}
-  void present(const Canvas&) override { ++presented; }
-  void set_present_mode(const FpsCap&) override {}
-  std::optional<float> gpu_ms() const override { return std::nullopt; }
-  std::vector<std::uint8_t> read_back(const Canvas&, std::uint32_t, std::uint32_t) override { return {}; }
-  std::optional<std::string> take_gpu_error() override { return std::nullopt; }
-  std::uint64_t presented = 0;
-};
-
-// Each look at the time costs 7 ms, so the loop runs without waiting and
-// makes a step every two or three looks.
-class BusyClock final : public Clock {
- public:
-  Instant now() override { return t_ = Instant{t_.ns + 7 * kNsPerMs}; }
-  void sleep_for(std::int64_t ns) override { t_.ns += ns > 0 ? ns : 0; }
-
- private:
-  Instant t_{kNsPerSecond};
 };
 
 // SDL 2 cannot press a key from outside: write the state array the platform
@@ -254,9 +226,11 @@ TEST(KeyboardPlay, TitleArenaChoiceBattleGameOverNameEntryAndTheTableAgain) {
     }
   };
   window = std::make_unique<PlayerAtTheKeyboard>(platform, play);
-  NoDisplay display;
+  test::NoDisplay display(PixelSize{kWidth, kHeight});
   DisplaySettings settings;
-  BusyClock clock;
+  // Each look at the time costs 7 ms, so the loop runs without waiting and
+  // makes a step every two or three looks.
+  test::LookClock clock(7 * kNsPerMs);
   const Status ran = run_windowed(*app, *window, display, settings, mapper, clock);
   ASSERT_TRUE(ran.ok()) << ran.error();
   const std::uint32_t steps = window->steps;

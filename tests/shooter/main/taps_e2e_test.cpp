@@ -15,82 +15,19 @@
 
 #include "engine/app/input_mapper.h"
 #include "engine/platform/sdl/platform.h"
-#include "engine/time/clock.h"
 #include "shooter/art/art.h"
 #include "shooter/game/fn_title/title_scene.h"
 #include "shooter/game/settings/input_settings_load.h"
 #include "shooter/main/game_app.h"
 #include "shooter/main/loop_adapters.h"
 #include "shooter/main/run_loop.h"
+#include "tests/shooter/main/loop_fakes.h"
 
 namespace qn {
 namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t kWidth = 640, kHeight = 480;
-
-// The real platform; before each frame's poll the player may act.
-class PlayerWindow final : public LoopWindow {
- public:
-  PlayerWindow(Platform& p, std::function<void()> each_frame) : real_(p), each_frame_(std::move(each_frame)) {}
-  std::vector<PlatformEvent> poll_events() override {
-    each_frame_();
-    std::vector<PlatformEvent> events = real_.poll_events();
-    if (closed) events.push_back(PlatformEvent{});  // Quit
-    return events;
-  }
-  PlatformInput read_input() override {
-    ++steps;
-    return real_.read_input();
-  }
-  void apply_window_mode(DisplayMode mode, std::optional<PixelSize> size) override {
-    real_.apply_window_mode(mode, size);
-  }
-  void set_window_size(std::uint32_t w, std::uint32_t h) override { real_.set_window_size(w, h); }
-  void set_window_title(std::string_view t) override { real_.set_window_title(t); }
-  const std::string& title() const override { return real_.title(); }
-  void set_audio_paused(bool paused) override { real_.set_audio_paused(paused); }
-  void open_file_dialog(std::string_view name, std::string_view patterns) override {
-    real_.open_file_dialog(name, patterns);
-  }
-  std::vector<fs::path> take_chosen_files() override { return real_.take_chosen_files(); }
-
-  std::uint32_t steps = 0;
-  bool closed = false;
-
- private:
-  PlatformWindow real_;
-  std::function<void()> each_frame_;
-};
-
-class NoDisplay final : public LoopDisplay {
- public:
-  void set_render_scale(float) override {}
-  void resize_surface(std::int32_t, std::int32_t) override {}
-  void drop_surface() override {}
-  void leave_background() override {}
-  bool in_background() const override { return false; }
-  PixelSize drawable_size() const override { return {kWidth, kHeight}; }
-  void set_time(float) override {}
-  void present(const Canvas&) override {}
-  void set_present_mode(const FpsCap&) override {}
-  std::optional<float> gpu_ms() const override { return std::nullopt; }
-  std::vector<std::uint8_t> read_back(const Canvas&, std::uint32_t, std::uint32_t) override { return {}; }
-  std::optional<std::string> take_gpu_error() override { return std::nullopt; }
-};
-
-// Each look at the time costs `look_ns`; sleeps and spins pass as asked.
-class LookClock final : public Clock {
- public:
-  explicit LookClock(std::int64_t look_ns) : look_ns_(look_ns) {}
-  Instant now() override { return t_ = Instant{t_.ns + look_ns_}; }
-  void sleep_for(std::int64_t ns) override { t_.ns += ns > 0 ? ns : 0; }
-  void relax() override { t_.ns += 100'000; }
-
- private:
-  std::int64_t look_ns_;
-  Instant t_{kNsPerSecond};
-};
 
 // The state array byte SDL's key handler would write, and the event.
 void key_event(bool down, bool write_state) {
@@ -151,7 +88,7 @@ TEST(TapsBetweenSteps, EachTapReachesTheTitleOnceAtAnyFrameRate) {
     GameState& s = *app->state;
     InputMapper mapper = input_mapper_new(input_settings_load(s.settings_store));
 
-    std::unique_ptr<PlayerWindow> window;
+    std::unique_ptr<test::PlayerWindow> window;
     int taps = 0;
     std::optional<std::uint32_t> down_at;  // steps when an across-frames tap went down
     std::uint32_t steps_last_frame = 0, next_tap_at = 1;
@@ -196,11 +133,11 @@ TEST(TapsBetweenSteps, EachTapReachesTheTitleOnceAtAnyFrameRate) {
         tap_now();
       }
     };
-    window = std::make_unique<PlayerWindow>(platform, each_frame);
-    NoDisplay display;
+    window = std::make_unique<test::PlayerWindow>(platform, each_frame);
+    test::NoDisplay display({kWidth, kHeight});
     DisplaySettings settings;
     settings.fps_cap = c.cap;
-    LookClock clock(c.look_ns);
+    test::LookClock clock(c.look_ns);
     const Status ran = run_windowed(*app, *window, display, settings, mapper, clock);
     ASSERT_TRUE(ran.ok()) << ran.error();
     EXPECT_TRUE(no_step_between) << "a tap's frames ran a step between its down and up";
