@@ -144,6 +144,21 @@ TEST_F(Windowed, DataMissingWindowEndsWithoutAGame) {
   EXPECT_FALSE(fs::exists(dir_ / "qn-vode.ini"));
 }
 
+TEST_F(Windowed, DataMissingWindowTakesTheScreenshotAndGoesOn) {
+  const fs::path shot = dir_ / "missing.png";
+  const ProgramRun r =
+      run_qnplus({"--home", dir_.string(), "--frames", "3", "--screenshot", shot.string()}, env(), dir_, 3.0);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto events = lifecycle(r.err);
+  EXPECT_TRUE(in_order(events, {"loop started", "screenshot " + shot.string() + " at presented frame 3", "loop ended"}))
+      << r.err;
+  EXPECT_EQ(count_prefix(events, "screenshot "), 1);
+  auto png = read_png(shot.string());
+  ASSERT_TRUE(png.ok()) << png.error();
+  EXPECT_EQ(png->width, 1280u);
+  EXPECT_EQ(png->height, 720u);
+}
+
 TEST_F(Windowed, DataThatAppearsStartsTheGameInTheSameWindow) {
   // The screen looks again about once a second; the archive lands after the
   // window is up, as a download would.
