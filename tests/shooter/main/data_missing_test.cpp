@@ -35,43 +35,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kKeyDown = 1;
 constexpr std::size_t kKeyReturn = 22;
 
-// The platform's window with keys pressed on given input reads: down on
-// read 3, Return on read 6; the rest is the platform's own. It closes the
-// window once `done` holds, or after about ten seconds of steps.
-class PressingWindow final : public LoopWindow {
- public:
-  PressingWindow(Platform& p, std::function<bool()> done) : real_(p), done_(std::move(done)) {}
-  std::vector<PlatformEvent> poll_events() override {
-    std::vector<PlatformEvent> events = real_.poll_events();
-    if (reads_ > 600 || (done_ && done_())) events.push_back(PlatformEvent{PlatformEvent::Kind::Quit});
-    return events;
-  }
-  PlatformInput read_input() override {
-    PlatformInput in = real_.read_input();
-    ++reads_;
-    if (reads_ == 3) in.keys[kKeyDown] = 1;
-    if (reads_ == 6) in.keys[kKeyReturn] = 1;
-    return in;
-  }
-  void apply_window_mode(DisplayMode m, std::optional<PixelSize> s) override { real_.apply_window_mode(m, s); }
-  void set_window_size(std::uint32_t w, std::uint32_t h) override { real_.set_window_size(w, h); }
-  void set_window_title(std::string_view t) override { real_.set_window_title(t); }
-  const std::string& title() const override { return real_.title(); }
-  void set_audio_paused(bool paused) override { real_.set_audio_paused(paused); }
-  void open_file_dialog(std::string_view name, std::string_view patterns) override {
-    ++dialogs;
-    real_.open_file_dialog(name, patterns);
-  }
-  std::vector<fs::path> take_chosen_files() override { return real_.take_chosen_files(); }
-
-  int dialogs = 0;
-
- private:
-  PlatformWindow real_;
-  std::function<bool()> done_;
-  int reads_ = 0;
-};
-
 class DataMissingRoad : public testing::Test {
  protected:
   void SetUp() override {
@@ -90,8 +53,17 @@ class DataMissingRoad : public testing::Test {
     fs::remove_all(home_, ec);
   }
   // Runs the screen in the loop until it stops; what it accepted.
+  // The keys down on read 3 and Return on read 6; the window closes once
+  // `done` holds, or after about ten seconds of steps.
   std::optional<DataSource> run_screen(ImportApp& screen, std::function<bool()> done = {}) {
-    PressingWindow window(*platform_, std::move(done));
+    test::PlayerWindow* w = nullptr;
+    test::PlayerWindow window(*platform_, {[&] { w->closed = w->steps > 600 || (done && done()); },
+                                           {},
+                                           [](std::uint32_t reads, PlatformInput& in) {
+                                             if (reads == 3) in.keys[kKeyDown] = 1;
+                                             if (reads == 6) in.keys[kKeyReturn] = 1;
+                                           }});
+    w = &window;
     test::NoDisplay display(PixelSize{640, 480});
     DisplaySettings settings;
     InputMapper mapper = input_mapper_new(default_input_settings());
@@ -209,7 +181,7 @@ TEST_F(DataMissingRoad, QuickClicksTapsAndKeysActOnTheItems) {
     std::unique_ptr<test::PlayerWindow> window;
     std::uint32_t steps_last_frame = 0;
     bool acted = false;
-    window = std::make_unique<test::PlayerWindow>(*platform_, [&] {
+    window = std::make_unique<test::PlayerWindow>(*platform_, test::PlayerWindow::Hooks{[&] {
       const bool stepped = window->steps != steps_last_frame;
       steps_last_frame = window->steps;
       // Right after a frame that stepped, so the next frames run none.
@@ -218,7 +190,7 @@ TEST_F(DataMissingRoad, QuickClicksTapsAndKeysActOnTheItems) {
         acted = true;
       }
       window->closed = window->steps > 40;
-    });
+    }, {}, {}});
     test::NoDisplay display(PixelSize{640, 480});
     DisplaySettings settings;
     InputMapper mapper = input_mapper_new(default_input_settings());

@@ -4,23 +4,15 @@
 // taps open the arena choice and the third starts the battle.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/app/input_mapper.h"
-#include "engine/platform/sdl/platform.h"
-#include "shooter/art/art.h"
 #include "shooter/game/fn_title/title_scene.h"
-#include "shooter/game/settings/input_settings_load.h"
-#include "shooter/main/game_app.h"
-#include "shooter/main/loop_adapters.h"
-#include "shooter/main/run_loop.h"
+#include "tests/engine/platform/sdl/sdl_keys.h"
 #include "tests/shooter/main/loop_fakes.h"
 
 namespace qn {
@@ -28,26 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t kWidth = 640, kHeight = 480;
-
-// The state array byte SDL's key handler would write, and the event.
-void key_event(bool down, bool write_state) {
-  if (write_state) {
-    int count = 0;
-    auto* keys = const_cast<Uint8*>(SDL_GetKeyboardState(&count));
-    ASSERT_LT(static_cast<int>(SDL_SCANCODE_Z), count);
-    keys[SDL_SCANCODE_Z] = down ? 1 : 0;
-  }
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.keysym.scancode = SDL_SCANCODE_Z;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  ASSERT_EQ(SDL_PushEvent(&e), 1);
-}
-
-fs::path standin_data() {
-  const char* build = std::getenv("QN_BUILD_DIR");
-  return fs::path(build ? build : ".") / "standin" / "data.bin";
-}
 
 enum class Tap : std::uint8_t {
   AcrossFrames,    // down in one frame's poll, up in the next, no step between
@@ -62,9 +34,7 @@ struct Case {
 };
 
 TEST(TapsBetweenSteps, EachTapReachesTheTitleOnceAtAnyFrameRate) {
-  ASSERT_TRUE(fs::exists(standin_data())) << standin_data();
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_TRUE(fs::exists(test::standin_data())) << test::standin_data();
   const Case cases[] = {
       // Two looks a frame: 4 ms a frame, four frames in five run no step.
       {"uncapped, 250 frames a second", FpsCap::off(), 2 * kNsPerMs, Tap::AcrossFrames},
@@ -72,21 +42,10 @@ TEST(TapsBetweenSteps, EachTapReachesTheTitleOnceAtAnyFrameRate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string tmpl = (fs::temp_directory_path() / "qn-taps-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    const fs::path home = tmpl;
-    auto started = platform_start("Taps", kWidth, kHeight);
-    ASSERT_TRUE(started.ok()) << started.error();
-    Platform platform = std::move(started).value();
-    LaunchOptions o;
-    o.data = DataSource{DataKind::Loose, standin_data()};
-    o.home_dir = home;
-    const Art art = load_art();
-    auto built = build_game(o, art);
-    ASSERT_TRUE(built.ok()) << built.error();
-    std::unique_ptr<GameApp> app = std::move(*built);
+    test::GameOnPlatform g("Taps", kWidth, kHeight);
+    ASSERT_TRUE(g.app);
+    GameApp* app = g.app.get();
     GameState& s = *app->state;
-    InputMapper mapper = input_mapper_new(input_settings_load(s.settings_store));
 
     std::unique_ptr<test::PlayerWindow> window;
     int taps = 0;
@@ -113,7 +72,7 @@ TEST(TapsBetweenSteps, EachTapReachesTheTitleOnceAtAnyFrameRate) {
       }
       if (down_at) {
         no_step_between = no_step_between && steps == *down_at;
-        key_event(false, true);
+        test::sdl_key(SDL_SCANCODE_Z, false);
         down_at.reset();
         return;
       }
@@ -121,24 +80,24 @@ TEST(TapsBetweenSteps, EachTapReachesTheTitleOnceAtAnyFrameRate) {
       if (c.tap == Tap::AcrossFrames) {
         // Right after a frame that stepped: the next frames run none.
         if (!stepped) return;
-        key_event(true, true);
+        test::sdl_key(SDL_SCANCODE_Z, true);
         down_at = steps;
         tap_now();
         return;
       }
       const int n = taps == 0 ? 2 : 1;
       for (int i = 0; i < n; ++i) {
-        key_event(true, false);
-        key_event(false, false);
+        test::sdl_key(SDL_SCANCODE_Z, true, false);
+        test::sdl_key(SDL_SCANCODE_Z, false, false);
         tap_now();
       }
     };
-    window = std::make_unique<test::PlayerWindow>(platform, each_frame);
+    window = std::make_unique<test::PlayerWindow>(*g.platform, test::PlayerWindow::Hooks{each_frame, {}, {}});
     test::NoDisplay display({kWidth, kHeight});
     DisplaySettings settings;
     settings.fps_cap = c.cap;
     test::LookClock clock(c.look_ns);
-    const Status ran = run_windowed(*app, *window, display, settings, mapper, clock);
+    const Status ran = run_windowed(*app, *window, display, settings, *g.mapper, clock);
     ASSERT_TRUE(ran.ok()) << ran.error();
     EXPECT_TRUE(no_step_between) << "a tap's frames ran a step between its down and up";
     EXPECT_TRUE(arena_after_two) << "two taps open the arena choice";
@@ -146,8 +105,6 @@ TEST(TapsBetweenSteps, EachTapReachesTheTitleOnceAtAnyFrameRate) {
     EXPECT_EQ(taps, 3);
     EXPECT_TRUE(battle) << "the third tap starts the battle";
     window.reset();
-    app.reset();
-    fs::remove_all(home);
   }
 }
 
