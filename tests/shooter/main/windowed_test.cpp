@@ -117,7 +117,7 @@ TEST_F(Windowed, ScreenshotIsTakenAtTheNamedFrameAndTheGameGoesOn) {
   const fs::path shot = dir_ / "window.png";
   const ProgramRun r = run_qnplus({"--data", standin_data().string(), "--home", dir_.string(), "--size", "320x240",
                                    "--frames", "5", "--screenshot", shot.string()},
-                                  env(), dir_, 4.0);
+                                  env(), dir_, 60.0, 120, shot);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "");
   const auto events = lifecycle(r.err);
@@ -146,8 +146,8 @@ TEST_F(Windowed, DataMissingWindowEndsWithoutAGame) {
 
 TEST_F(Windowed, DataMissingWindowTakesTheScreenshotAndGoesOn) {
   const fs::path shot = dir_ / "missing.png";
-  const ProgramRun r =
-      run_qnplus({"--home", dir_.string(), "--frames", "3", "--screenshot", shot.string()}, env(), dir_, 3.0);
+  const ProgramRun r = run_qnplus({"--home", dir_.string(), "--frames", "3", "--screenshot", shot.string()}, env(),
+                                  dir_, 60.0, 120, shot);
   ASSERT_EQ(r.code, 0) << r.err;
   const auto events = lifecycle(r.err);
   EXPECT_TRUE(in_order(events, {"loop started", "screenshot " + shot.string() + " at presented frame 3", "loop ended"}))
