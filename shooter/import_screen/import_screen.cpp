@@ -61,9 +61,13 @@ bool unchanged(const ProbedFile& a, const ProbedFile& b) {
   return a.path == b.path && a.size == b.size && a.has_time == b.has_time && (!a.has_time || a.time == b.time);
 }
 
-bool pad_button0(const InputState& input) {
-  return std::any_of(input.snapshot.pads.begin(), input.snapshot.pads.end(),
-                     [](const PadInput& p) { return (p.buttons & 1u) != 0; });
+std::vector<Binding> confirm_bindings(const InputSettings& input) {
+  std::vector<Binding> out;
+  for (const Binding& b : input.bindings) {
+    const bool from = b.source == BindSource::Key || b.source == BindSource::Pad;
+    if (from && b.action == BindAction::Button && b.button == 0) out.push_back(b);
+  }
+  return out;
 }
 
 }  // namespace
@@ -76,7 +80,8 @@ ImportApp::ImportApp(const Art& art, fs::path destination_path, std::vector<fs::
       grid_sprite(art.grid_line),
       touch_layout(touch ? 1 : 0),
       page_(std::move(page)),
-      services_(std::move(services)) {
+      services_(std::move(services)),
+      confirm_(confirm_bindings(default_input_settings())) {
   page_.domain = upper(page_.domain);
   grid.angle = grid_angle_now();
 }
@@ -88,6 +93,16 @@ std::unique_ptr<ImportApp> new_import_screen(const Art& art, fs::path destinatio
 }
 
 std::optional<DisplaySettings> ImportApp::take_display_change() { return std::nullopt; }
+
+void ImportApp::sync_input(InputSettings& input) { confirm_ = confirm_bindings(input); }
+
+bool ImportApp::button0(const InputState& input) const {
+  const PlatformInput& in = input.snapshot;
+  return std::any_of(confirm_.begin(), confirm_.end(), [&](const Binding& b) {
+    if (b.source == BindSource::Key) return b.code < in.keys.size() && in.keys[b.code] != 0;
+    return std::any_of(in.pads.begin(), in.pads.end(), [&](const PadInput& p) { return b.code < 32 && ((p.buttons >> b.code) & 1u); });
+  });
+}
 
 ItemBox ImportApp::item_box(std::uint8_t item) const {
   if (item == 0) {
@@ -147,10 +162,8 @@ void ImportApp::act(const InputState& input) {
     activate_item(*hovered);
     return;
   }
-  // 3. Return, or a pad's button 0. Not the bindings' button 0: it also
-  // carries every click and touch, which would open the browser from
-  // anywhere on the screen.
-  if (went_down(input.snapshot.keys[kReturnKey] != 0, prev_return_) || went_down(pad_button0(input), prev_pad0_)) {
+  // 3. Return, or button 0 from a key or a pad.
+  if (went_down(input.snapshot.keys[kReturnKey] != 0, prev_return_) || went_down(button0(input), prev_button0_)) {
     activate_item(selected);
     return;
   }
@@ -176,7 +189,7 @@ bool ImportApp::update(const InputState& input) {
   prev_return_ = input.snapshot.keys[kReturnKey] != 0 ? 1 : 0;
   prev_up_ = (input.held & action::kUp) != 0 ? 1 : 0;
   prev_down_ = (input.held & action::kDown) != 0 ? 1 : 0;
-  prev_pad0_ = pad_button0(input) ? 1 : 0;
+  prev_button0_ = button0(input) ? 1 : 0;
   prev_touch_ = input.touches.empty() ? 0 : 1;
   // 5.
   scroll_bg_grid(grid);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/app/app.h"
+#include "engine/app/bindings.h"
 #include "engine/core/result.h"
 #include "engine/gfx/canvas/canvas.h"
 #include "shooter/data_import/search.h"
@@ -71,7 +72,8 @@ class ImportApp final : public App {
   float time() const override { return static_cast<float>(steps) / 60.0f; }
   void set_logical_width(float, float) override {}
   void set_window_pixels(std::uint32_t, std::uint32_t) override {}
-  void sync_input(InputSettings&) override {}
+  // Takes the keys and pad buttons bound to button 0, which confirm here.
+  void sync_input(InputSettings& input) override;
   std::optional<DisplaySettings> take_display_change() override;
   void set_fps(float) override {}
   void set_frame_stats(std::optional<float>, float) override {}
@@ -102,15 +104,19 @@ class ImportApp final : public App {
 
  private:
   void act(const InputState& input);
+  bool button0(const InputState& input) const;
   void search_again();
   void draw();
 
   Canvas canvas_;
   DownloadPage page_;
   ImportServices services_;
+  // Button 0 from keys and pads only: the bindings' button 0 also carries
+  // every click and touch, which act only on the items.
+  std::vector<Binding> confirm_;
   // The previous step's input, for presses.
   std::uint32_t prev_mouse_ = 0;
-  std::uint8_t prev_return_ = 0, prev_up_ = 0, prev_down_ = 0, prev_pad0_ = 0, prev_touch_ = 0;
+  std::uint8_t prev_return_ = 0, prev_up_ = 0, prev_down_ = 0, prev_button0_ = 0, prev_touch_ = 0;
 };
 
 // The data-missing screen over the game's art, installing into

@@ -81,7 +81,9 @@ Status make_window_display(Window& w, const Art& art, bool vsync) {
 bool is_vsync(const FpsCap& cap) { return cap.kind == FpsCap::Kind::Vsync; }
 
 // Road C: returns the data the user supplied, none after a quit, or an error.
-Result<std::optional<DataSource>> run_data_missing_window(Window& w, const LaunchOptions& options, const Art& art) {
+// A screenshot asked for is taken here as in the game's window.
+Result<std::optional<DataSource>> run_data_missing_window(Window& w, const LaunchOptions& options, const Art& art,
+                                                          CaptureContext& capture) {
   // The defaults, but paced by vertical sync rather than run uncapped: the
   // screen has nothing to gain from frames the display cannot show.
   DisplaySettings display;
@@ -95,14 +97,16 @@ Result<std::optional<DataSource>> run_data_missing_window(Window& w, const Launc
   std::unique_ptr<ImportApp> screen = make_import_screen(art, options);
   PlatformWindow window(*w.platform);
   DisplayFrames frames(*w.display);
-  const Status st = run_windowed(*screen, window, frames, display, mapper, steady_clock());
+  const Status st = run_windowed_capture(*screen, window, frames, display, mapper, capture, steady_clock());
   if (!st.ok()) return make_error(st.error());
   if (!screen->data) return std::optional<DataSource>();
   return std::optional<DataSource>(DataSource{screen->data->is_zip ? DataKind::Zip : DataKind::Loose, screen->data->path});
 }
 
-// Road D, in the window of road C when there is one.
-int run_windowed_game(Window& w, const LaunchOptions& options, const Art& art) {
+// Road D, in the window of road C when there is one. The capture counts the
+// window's frames from its first, and a picture road C took is not taken
+// again.
+int run_windowed_game(Window& w, const LaunchOptions& options, const Art& art, CaptureContext& capture) {
   Settings settings_copy;
   DisplaySettings display;
   auto built = build_game(options, art, [&](GameApp& app) {
@@ -156,12 +160,11 @@ int run_windowed_game(Window& w, const LaunchOptions& options, const Art& art) {
   log_lifecycle(audio ? "audio started" : "audio unavailable");
 
   auto mapper = std::make_unique<InputMapper>(input_mapper_new(input_settings_load(settings_copy)));
-  auto capture = std::make_unique<CaptureContext>(CaptureContext{options.screenshot, false, 0, options.frames});
   Status st;
   {
     PlatformWindow window(*w.platform);
     DisplayFrames frames(*w.display);
-    st = run_windowed_capture(*app, window, frames, display, *mapper, *capture, steady_clock());
+    st = run_windowed_capture(*app, window, frames, display, *mapper, capture, steady_clock());
   }
   log_lifecycle(present_costs_text(w.display->costs));
   if (app->drawn_steps > 0) {
@@ -175,13 +178,11 @@ int run_windowed_game(Window& w, const LaunchOptions& options, const Art& art) {
   if (st.ok()) {
     w.drop_display();
     log_lifecycle("display dropped");
-    capture.reset();
     mapper.reset();
     w.drop_all();
     app.reset();
     return 0;
   }
-  capture.reset();
   mapper.reset();
   w.drop_all();
   app.reset();
@@ -194,8 +195,9 @@ int run_windowed_roads(LaunchOptions& options) {
   // One art for both roads: road C's serves road D after the hand-over.
   const Art art = load_art();
   Window w;
+  CaptureContext capture{options.screenshot, false, 0, options.frames};
   if (!options.data) {
-    auto supplied = run_data_missing_window(w, options, art);
+    auto supplied = run_data_missing_window(w, options, art, capture);
     if (!supplied.ok()) {
       w.drop_all();
       return fatal(supplied.error());
@@ -203,7 +205,7 @@ int run_windowed_roads(LaunchOptions& options) {
     if (!*supplied) return 0;
     options.data = **supplied;
   }
-  return run_windowed_game(w, options, art);
+  return run_windowed_game(w, options, art, capture);
 }
 
 }  // namespace qn

@@ -50,10 +50,18 @@ void apply_device_event(DeviceState& s, const DeviceEvent& e) {
     case K::FingerDown: {
       s.last_device = InputDevice::Touch;
       remove_finger(s.fingers, e.finger);
+      remove_finger(s.taps, e.finger);
       s.fingers.push_back(Finger{e.finger, e.x, e.y});
+      if (std::find(s.unread.begin(), s.unread.end(), e.finger) == s.unread.end()) s.unread.push_back(e.finger);
       break;
     }
     case K::FingerUp: {
+      const auto unread = std::find(s.unread.begin(), s.unread.end(), e.finger);
+      if (unread != s.unread.end()) {
+        s.unread.erase(unread);
+        for (const Finger& f : s.fingers)
+          if (f.id == e.finger) s.taps.push_back(f);
+      }
       remove_finger(s.fingers, e.finger);
       break;
     }
@@ -66,6 +74,14 @@ void apply_device_event(DeviceState& s, const DeviceEvent& e) {
       break;
     }
   }
+}
+
+std::vector<Finger> take_fingers(DeviceState& s) {
+  std::vector<Finger> out = s.fingers;
+  out.insert(out.end(), s.taps.begin(), s.taps.end());
+  s.taps.clear();
+  s.unread.clear();
+  return out;
 }
 
 PadStyle pad_style_for(std::string_view name, std::optional<std::string_view> steam_deck_env, PadType type) {

@@ -38,6 +38,10 @@ struct DeviceEvent {
 
 struct DeviceState {
   std::vector<Finger> fingers;  // down, in the order they touched
+  // Fingers that touched and lifted again before any read saw them: a tap
+  // quicker than a step is still read down once.
+  std::vector<Finger> taps;
+  std::vector<std::uint64_t> unread;  // ids down since the last read
   float wheel_total = 0;        // sum of every wheel amount; never reset
   bool mouse_seen = false;      // a mouse motion has been seen
   InputDevice last_device = InputDevice::Keyboard;
@@ -45,6 +49,10 @@ struct DeviceState {
 };
 
 void apply_device_event(DeviceState& state, const DeviceEvent& event);
+
+// The fingers a read reports: those down, then the taps no read has seen.
+// The taps are gone afterwards.
+std::vector<Finger> take_fingers(DeviceState& state);
 
 // SDL scancodes (USB HID usage ids) of the game keys, by game key index.
 inline constexpr std::array<std::uint16_t, kGameKeyCount> kGameKeyScancodes = {

@@ -1,4 +1,5 @@
-// Reading the devices for one step: keyboard, pads, mouse, fingers.
+// Reading the devices for one step: keyboard, pads, mouse, fingers, each
+// with the presses that came and went since the previous read.
 #include <cstdlib>
 #include <iterator>
 
@@ -45,12 +46,15 @@ PadType pad_type(SDL_GameControllerType t) {
   }
 }
 
-PadInput read_pad(SDL_GameController* pad) {
+PadInput read_pad(OpenPad& p) {
+  SDL_GameController* pad = p.pad;
   PadInput in;
+  std::uint32_t held = 0;
   for (int code = 0; code < 14; ++code)
-    if (SDL_GameControllerGetButton(pad, kPadButtons[code])) in.buttons |= 1u << code;
-  if (SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT) >= kTriggerPressed) in.buttons |= 1u << 14;
-  if (SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) >= kTriggerPressed) in.buttons |= 1u << 15;
+    if (SDL_GameControllerGetButton(pad, kPadButtons[code])) held |= 1u << code;
+  if (SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT) >= kTriggerPressed) held |= 1u << 14;
+  if (SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) >= kTriggerPressed) held |= 1u << 15;
+  in.buttons = p.presses.read(held);
   in.stick.x = float(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX)) / 32767.0f;
   in.stick.y = float(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY)) / 32767.0f;
   if (SDL_GameControllerGetNumTouchpads(pad) > 0) {
@@ -64,6 +68,12 @@ PadInput read_pad(SDL_GameController* pad) {
 
 }  // namespace
 
+std::optional<unsigned> pad_button_code(int sdl_button) {
+  for (unsigned code = 0; code < std::size(kPadButtons); ++code)
+    if (kPadButtons[code] == sdl_button) return code;
+  return std::nullopt;
+}
+
 PadStyle detect_pad_style(SDL_GameController* pad) {
   const char* name = SDL_GameControllerName(pad);
   const char* deck = std::getenv("SteamDeck");  // read at every detection
@@ -76,21 +86,22 @@ PlatformInput read_input(const Platform& platform) {
   PlatformInput in;
   int key_count = 0;
   const Uint8* keys = SDL_GetKeyboardState(&key_count);
+  std::uint32_t held = 0;
   for (int i = 0; i < kGameKeyCount; ++i) {
     int code = kGameKeyScancodes[size_t(i)];
-    const bool held = keys && code < key_count && keys[code];
-    in.keys[size_t(i)] = held || s.tapped[size_t(i)] ? 1 : 0;
+    if (keys && code < key_count && keys[code]) held |= 1u << i;
   }
-  s.tapped = {};
+  const std::uint32_t down = s.key_presses.read(held);
+  for (int i = 0; i < kGameKeyCount; ++i) in.keys[size_t(i)] = (down >> i) & 1u;
   in.pads.reserve(s.pads.size());
-  for (const OpenPad& p : s.pads) in.pads.push_back(read_pad(p.pad));
+  for (OpenPad& p : s.pads) in.pads.push_back(read_pad(p));
   int mx = 0, my = 0;
   Uint32 mask = SDL_GetMouseState(&mx, &my);
-  in.mouse_buttons = mask & 31u;
+  in.mouse_buttons = s.mouse_presses.read(mask & 31u);
   const float density = sdl::pixel_density(s.window);
   in.mouse_x = float(mx) * density;
   in.mouse_y = float(my) * density;
-  in.fingers = s.devices.fingers;
+  in.fingers = take_fingers(s.devices);
   in.wheel_total = s.devices.wheel_total;
   in.mouse_seen = s.devices.mouse_seen ? 1 : 0;
   in.last_device = s.devices.last_device;

@@ -43,7 +43,9 @@ void pad_added(Platform::State& s, int device_index) {
   SDL_GameController* pad = SDL_GameControllerOpen(device_index);
   if (!pad) return;
   s.devices.pad_style = detect_pad_style(pad);
-  s.pads.push_back(OpenPad{pad});
+  OpenPad opened;
+  opened.pad = pad;
+  s.pads.push_back(opened);
   s.devices.last_device = InputDevice::Gamepad;
 }
 
@@ -55,13 +57,36 @@ void pad_removed(Platform::State& s, SDL_JoystickID id) {
   });
 }
 
-void pad_button_down(Platform::State& s, SDL_JoystickID id) {
+OpenPad* open_pad(Platform::State& s, SDL_JoystickID id) {
+  for (OpenPad& p : s.pads)
+    if (sdl::pad_id(p.pad) == id) return &p;
+  return nullptr;
+}
+
+void pad_button_down(Platform::State& s, const SDL_ControllerButtonEvent& e) {
   s.devices.last_device = InputDevice::Gamepad;
-  for (const OpenPad& p : s.pads)
-    if (sdl::pad_id(p.pad) == id) {
-      s.devices.pad_style = detect_pad_style(p.pad);
-      return;
-    }
+  if (OpenPad* p = open_pad(s, e.which)) {
+    s.devices.pad_style = detect_pad_style(p->pad);
+    if (auto code = pad_button_code(e.button)) p->presses.press(*code);
+  }
+}
+
+// A trigger pulled past the press point is a press of code 14 or 15.
+void pad_axis(Platform::State& s, const SDL_ControllerAxisEvent& e) {
+  apply_device_event(s.devices, DeviceEvent{.kind = DeviceEvent::Kind::PadAxis, .axis_value = e.value});
+  const int trigger = e.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? 0 : e.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT ? 1 : -1;
+  OpenPad* p = trigger < 0 ? nullptr : open_pad(s, e.which);
+  if (!p) return;
+  const bool down = e.value >= kTriggerPressed;
+  if (down && !p->triggers_down[size_t(trigger)]) p->presses.press(14u + unsigned(trigger));
+  p->triggers_down[size_t(trigger)] = down;
+}
+
+void key_down(Platform::State& s, const SDL_KeyboardEvent& e) {
+  apply_device_event(s.devices, DeviceEvent{.kind = DeviceEvent::Kind::KeyDown, .repeat = e.repeat != 0});
+  if (e.repeat) return;
+  for (int i = 0; i < kGameKeyCount; ++i)
+    if (kGameKeyScancodes[size_t(i)] == e.keysym.scancode) s.key_presses.press(unsigned(i));
 }
 
 void device_event(Platform::State& s, DeviceEvent e) { apply_device_event(s.devices, e); }
@@ -113,17 +138,7 @@ void translate(Platform::State& s, const SDL_Event& ev, std::vector<PlatformEven
       break;
     }
     case SDL_KEYDOWN: {
-      device_event(s, DeviceEvent{.kind = D::KeyDown, .repeat = ev.key.repeat != 0});
-      // Let go again before this poll: the state array no longer shows it,
-      // so the next read reports it held once.
-      int count = 0;
-      const Uint8* held = SDL_GetKeyboardState(&count);
-      const int code = ev.key.keysym.scancode;
-      if (held && code < count && !held[code]) {
-        for (int i = 0; i < kGameKeyCount; ++i) {
-          if (kGameKeyScancodes[size_t(i)] == code) s.tapped[size_t(i)] = true;
-        }
-      }
+      key_down(s, ev.key);
       break;
     }
     case SDL_MOUSEMOTION: {
@@ -132,6 +147,8 @@ void translate(Platform::State& s, const SDL_Event& ev, std::vector<PlatformEven
     }
     case SDL_MOUSEBUTTONDOWN: {
       device_event(s, DeviceEvent{.kind = D::MouseButtonDown});
+      // SDL numbers the buttons from 1, the mask from bit 0; five are read.
+      if (ev.button.button >= 1 && ev.button.button <= 5) s.mouse_presses.press(unsigned(ev.button.button) - 1);
       break;
     }
     case SDL_MOUSEWHEEL: {
@@ -139,11 +156,11 @@ void translate(Platform::State& s, const SDL_Event& ev, std::vector<PlatformEven
       break;
     }
     case SDL_CONTROLLERAXISMOTION: {
-      device_event(s, DeviceEvent{.kind = D::PadAxis, .axis_value = ev.caxis.value});
+      pad_axis(s, ev.caxis);
       break;
     }
     case SDL_CONTROLLERBUTTONDOWN: {
-      pad_button_down(s, ev.cbutton.which);
+      pad_button_down(s, ev.cbutton);
       break;
     }
     case SDL_CONTROLLERDEVICEADDED: {

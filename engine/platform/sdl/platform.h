@@ -16,6 +16,9 @@
 //      left stick, first touchpad finger, label style (Xbox, PlayStation,
 //      Nintendo, Steam Deck), Nintendo face buttons by position.
 //  [X] Touch fingers.
+//  [X] Presses of any length: a key, mouse button, pad button or finger
+//      that went down and up again before a step read the devices is read
+//      down once by the next read; two such presses read down, up, down.
 //  [X] Display information: desktop rate and size, fullscreen sizes.
 //  [X] Audio: one F32 stereo 44,100 Hz device pulling from a mix function.
 //  [X] Open-file dialog through zenity; dropping a file always works.

@@ -5,17 +5,21 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/platform/sdl/device_state.h"
 #include "engine/platform/sdl/platform.h"
+#include "engine/platform/sdl/press_latch.h"
 #include "engine/platform/sdl/sdl_shim.h"
 
 namespace qn {
 
 struct OpenPad {
   SDL_GameController* pad = nullptr;
+  PressLatch presses;                   // by pad button code
+  std::array<bool, 2> triggers_down{};  // left, right, as their events last said
 };
 
 // The running zenity of the open-file dialog: its answer comes through a
@@ -39,9 +43,8 @@ struct Platform::State {
   std::vector<std::filesystem::path> dropped_files;
   AudioDevice audio;
   DeviceState devices;
-  // Game keys pressed since the last read_input, by game key index: a tap
-  // shorter than a frame is still seen as held for one step.
-  std::array<bool, kGameKeyCount> tapped{};
+  PressLatch key_presses;    // by game key index
+  PressLatch mouse_presses;  // by mouse button bit
   bool pad_subsystem = false;
   bool audio_subsystem = false;
   bool events_subsystem = false;
@@ -60,6 +63,8 @@ void end_dialog(DialogProcess& dialog);
 void reap_url_openers();
 
 PadStyle detect_pad_style(SDL_GameController* pad);
+// The pad button code of an SDL button, or none for a button not read.
+std::optional<unsigned> pad_button_code(int sdl_button);
 void close_audio(AudioDevice& audio);
 
 }  // namespace qn

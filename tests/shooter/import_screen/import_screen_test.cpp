@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/bindings.h"
 #include "shooter/art/art.h"
 #include "shooter/game/text/fonts.h"
 
@@ -130,6 +131,20 @@ TEST(ImportScreen, TouchesActOnlyOnTheItems) {
   EXPECT_TRUE(s.app->wants_file_dialog());
 }
 
+InputState game_key(std::size_t index) {
+  InputState in;
+  in.snapshot.keys[index] = 1;
+  return in;
+}
+
+InputState pad_button(int code) {
+  InputState in;
+  in.snapshot.pads.push_back(PadInput{});
+  in.snapshot.pads.push_back(PadInput{});
+  in.snapshot.pads[1].buttons = 1u << code;  // any pad counts
+  return in;
+}
+
 TEST(ImportScreen, KeysSelectAndActivate) {
   Screen s;
   s.tap(key_return());
@@ -138,16 +153,43 @@ TEST(ImportScreen, KeysSelectAndActivate) {
   down.held = action::kDown;
   s.tap(down);
   EXPECT_EQ(s.app->selected, 1);
-  InputState pad;
-  pad.snapshot.pads.push_back(PadInput{});
-  pad.snapshot.pads[0].buttons = 1;  // button a
-  s.tap(pad);
+  s.tap(pad_button(0));
   EXPECT_TRUE(s.app->wants_file_dialog());
   // Held keys act once.
   s.app->update(key_return());
   s.app->update(key_return());
   EXPECT_TRUE(s.app->wants_file_dialog());
   EXPECT_FALSE(s.app->wants_file_dialog());
+}
+
+// Return and button 0 from keys and pads confirm; a key or pad button bound
+// to something else does not.
+TEST(ImportScreen, ReturnAndButtonZeroFromKeysAndPadsActivate) {
+  struct Case {
+    const char* name;
+    InputState press;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"Return", key_return(), true},         {"Z", game_key(12), true},
+      {"pad a", pad_button(0), true},         {"pad rb", pad_button(5), true},
+      {"X (button 1)", game_key(13), false},  {"pad b (button 1)", pad_button(1), false},
+      {"Space", game_key(23), false},
+  };
+  for (const Case& c : cases) {
+    Screen s;
+    s.tap(c.press);
+    EXPECT_EQ(s.opened.size(), c.opens ? 1u : 0u) << c.name;
+  }
+  // The bindings the loop hands over count: button 0 moved to S.
+  Screen s;
+  InputSettings rebound = default_input_settings();
+  set_key_button(rebound, 0, 14);
+  s.app->sync_input(rebound);
+  s.tap(game_key(12));
+  EXPECT_TRUE(s.opened.empty());
+  s.tap(game_key(14));
+  EXPECT_EQ(s.opened.size(), 1u);
 }
 
 TEST(ImportScreen, ABrowserThatCannotStartShowsWhy) {

@@ -2,6 +2,7 @@
 // over the real SDL platform (offscreen) with a fake zenity and a fake
 // xdg-open first on PATH, keys pressed through the window's input, and the
 // game built from what the screen accepted.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -24,6 +25,7 @@
 #include "shooter/main/run_loop.h"
 #include "tests/engine/platform/sdl/fake_tools.h"
 #include "tests/engine/platform/sdl/sdl_env.h"
+#include "tests/shooter/main/loop_fakes.h"
 #include "tests/shooter/main/program_run.h"
 
 namespace qn {
@@ -32,60 +34,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kKeyDown = 1;
 constexpr std::size_t kKeyReturn = 22;
-
-// The platform's window with keys pressed on given input reads: down on
-// read 3, Return on read 6; the rest is the platform's own. It closes the
-// window once `done` holds, or after about ten seconds of steps.
-class PressingWindow final : public LoopWindow {
- public:
-  PressingWindow(Platform& p, std::function<bool()> done) : real_(p), done_(std::move(done)) {}
-  std::vector<PlatformEvent> poll_events() override {
-    std::vector<PlatformEvent> events = real_.poll_events();
-    if (reads_ > 600 || (done_ && done_())) events.push_back(PlatformEvent{PlatformEvent::Kind::Quit});
-    return events;
-  }
-  PlatformInput read_input() override {
-    PlatformInput in = real_.read_input();
-    ++reads_;
-    if (reads_ == 3) in.keys[kKeyDown] = 1;
-    if (reads_ == 6) in.keys[kKeyReturn] = 1;
-    return in;
-  }
-  void apply_window_mode(DisplayMode m, std::optional<PixelSize> s) override { real_.apply_window_mode(m, s); }
-  void set_window_size(std::uint32_t w, std::uint32_t h) override { real_.set_window_size(w, h); }
-  void set_window_title(std::string_view t) override { real_.set_window_title(t); }
-  const std::string& title() const override { return real_.title(); }
-  void set_audio_paused(bool paused) override { real_.set_audio_paused(paused); }
-  void open_file_dialog(std::string_view name, std::string_view patterns) override {
-    ++dialogs;
-    real_.open_file_dialog(name, patterns);
-  }
-  std::vector<fs::path> take_chosen_files() override { return real_.take_chosen_files(); }
-
-  int dialogs = 0;
-
- private:
-  PlatformWindow real_;
-  std::function<bool()> done_;
-  int reads_ = 0;
-};
-
-// Draws nothing: the picture is not what this test is about.
-class NoDisplay final : public LoopDisplay {
- public:
-  void set_render_scale(float) override {}
-  void resize_surface(std::int32_t, std::int32_t) override {}
-  void drop_surface() override {}
-  void leave_background() override {}
-  bool in_background() const override { return false; }
-  PixelSize drawable_size() const override { return {640, 480}; }
-  void set_time(float) override {}
-  void present(const Canvas&) override {}
-  void set_present_mode(const FpsCap&) override {}
-  std::optional<float> gpu_ms() const override { return std::nullopt; }
-  std::vector<std::uint8_t> read_back(const Canvas&, std::uint32_t, std::uint32_t) override { return {}; }
-  std::optional<std::string> take_gpu_error() override { return std::nullopt; }
-};
 
 class DataMissingRoad : public testing::Test {
  protected:
@@ -105,9 +53,18 @@ class DataMissingRoad : public testing::Test {
     fs::remove_all(home_, ec);
   }
   // Runs the screen in the loop until it stops; what it accepted.
+  // The keys down on read 3 and Return on read 6; the window closes once
+  // `done` holds, or after about ten seconds of steps.
   std::optional<DataSource> run_screen(ImportApp& screen, std::function<bool()> done = {}) {
-    PressingWindow window(*platform_, std::move(done));
-    NoDisplay display;
+    test::PlayerWindow* w = nullptr;
+    test::PlayerWindow window(*platform_, {[&] { w->closed = w->steps > 600 || (done && done()); },
+                                           {},
+                                           [](std::uint32_t reads, PlatformInput& in) {
+                                             if (reads == 3) in.keys[kKeyDown] = 1;
+                                             if (reads == 6) in.keys[kKeyReturn] = 1;
+                                           }});
+    w = &window;
+    test::NoDisplay display(PixelSize{640, 480});
     DisplaySettings settings;
     InputMapper mapper = input_mapper_new(default_input_settings());
     const Status st = run_windowed(screen, window, display, settings, mapper, steady_clock());
@@ -167,6 +124,85 @@ TEST_F(DataMissingRoad, TheDownloadPageGoesToTheBrowser) {
   for (int i = 0; i < 200 && tools_.read("opened").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(tools_.read("opened"), std::string(download_page()) + "\n");
   EXPECT_FALSE(screen->error);
+}
+
+// A click, a touch tap or a key tap quicker than a step, while the window
+// draws several frames a step: clicks and taps act on the item under them
+// and nowhere else; Z confirms the selected item, as Return does.
+TEST_F(DataMissingRoad, QuickClicksTapsAndKeysActOnTheItems) {
+  tools_.add("xdg-open", "echo \"$1\" >> '" + tools_.file("opened").string() + "'\n");
+  tools_.add("zenity", "exit 1\n");  // cancelled
+  SDL_Window* sdl_window = SDL_GetWindowFromID(window_id(*platform_));
+  ASSERT_NE(sdl_window, nullptr);
+  const auto push = [](SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); };
+  const auto click = [&](int x, int y) {
+    SDL_WarpMouseInWindow(sdl_window, x, y);  // moves SDL's mouse and tells of it
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    push(e);
+    e.type = SDL_MOUSEBUTTONUP;
+    push(e);
+  };
+  const auto touch = [&](float x, float y) {
+    SDL_Event e{};
+    e.type = SDL_FINGERDOWN;
+    e.tfinger.fingerId = 3;
+    e.tfinger.x = x / 640;
+    e.tfinger.y = y / 480;
+    push(e);
+    e.type = SDL_FINGERUP;
+    push(e);
+  };
+  const auto key_z = [&] {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_Z;
+    push(e);
+    e.type = SDL_KEYUP;
+    push(e);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    bool browser, dialog;
+  };
+  const Case cases[] = {
+      {"click on the download page", [&] { click(320, 208); }, true, false},
+      {"click on the file choice", [&] { click(320, 304); }, false, true},
+      {"click beside both", [&] { click(40, 420); }, false, false},
+      {"touch on the file choice", [&] { touch(320, 304); }, false, true},
+      {"touch beside both", [&] { touch(600, 20); }, false, false},
+      {"Z on the selected download page", key_z, true, false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(tools_.file("opened"));
+    std::unique_ptr<ImportApp> screen = make_import_screen(art_, options_);
+    std::unique_ptr<test::PlayerWindow> window;
+    std::uint32_t steps_last_frame = 0;
+    bool acted = false;
+    window = std::make_unique<test::PlayerWindow>(*platform_, test::PlayerWindow::Hooks{[&] {
+      const bool stepped = window->steps != steps_last_frame;
+      steps_last_frame = window->steps;
+      // Right after a frame that stepped, so the next frames run none.
+      if (!acted && window->steps >= 10 && stepped) {
+        c.act();
+        acted = true;
+      }
+      window->closed = window->steps > 40;
+    }, {}, {}});
+    test::NoDisplay display(PixelSize{640, 480});
+    DisplaySettings settings;
+    InputMapper mapper = input_mapper_new(default_input_settings());
+    test::LookClock clock(2 * kNsPerMs);  // four frames in five run no step
+    const Status st = run_windowed(*screen, *window, display, settings, mapper, clock);
+    ASSERT_TRUE(st.ok()) << st.error();
+    EXPECT_EQ(window->dialogs, c.dialog ? 1 : 0) << c.name;
+    for (int i = 0; i < 200 && c.browser && tools_.read("opened").empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(!tools_.read("opened").empty(), c.browser) << c.name;
+    EXPECT_FALSE(screen->error) << c.name << ": " << screen->error.value_or("");
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "shooter/game/settings/screen_sizes.h"
 #include "shooter/game/settings/input_settings_load.h"
 #include "shooter/main/game_app.h"
+#include "tests/engine/platform/sdl/sdl_keys.h"
 #include "tests/shooter/main/program_run.h"
 
 // In the sanitizer build: Mesa's EGL driver keeps a block from its one-time
@@ -119,20 +120,7 @@ class InputEndToEnd : public ::testing::Test {
     return n;
   }
 
-  // SDL 2 has no call that presses a key, and a pushed key event does not
-  // reach the state array that the platform reads; write the array the way
-  // SDL's own key handler does, and push the event for the device choice.
-  static void key(SDL_Scancode code, bool down) {
-    int count = 0;
-    auto* keys = const_cast<Uint8*>(SDL_GetKeyboardState(&count));
-    ASSERT_LT(static_cast<int>(code), count);
-    keys[code] = down ? 1 : 0;
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.keysym.scancode = code;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
-  }
+  static void key(SDL_Scancode code, bool down) { test::sdl_key(code, down); }
   static void finger(Uint32 type, float x, float y, float dx = 0) {
     SDL_Event e{};
     e.type = type;
@@ -229,6 +217,16 @@ TEST_F(InputEndToEnd, VirtualGamepadMovesAndFires) {
   EXPECT_GT(ship().y, before.y + 20);
   EXPECT_GT(shots(), 0);
   EXPECT_EQ(app_->state->menu_input.input_device, static_cast<std::uint8_t>(InputDevice::Gamepad));
+}
+
+// The options screen's button names follow the pad that arrived, as the
+// guide's do (a virtual pad is of no known family: generic).
+TEST_F(InputEndToEnd, ThePadInUseNamesTheButtons) {
+  ASSERT_EQ(app_->state->pad_style, static_cast<std::uint8_t>(PadStyle::Xbox));
+  attach_pad();
+  steps(2);
+  EXPECT_EQ(app_->state->pad_style, static_cast<std::uint8_t>(PadStyle::Generic));
+  EXPECT_EQ(app_->state->input.snapshot.pad_style, PadStyle::Generic);
 }
 
 // Unfocused, the loop hands the game no input: held keys are let go, so

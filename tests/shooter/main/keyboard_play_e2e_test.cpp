@@ -29,6 +29,8 @@
 #include "shooter/main/game_app.h"
 #include "shooter/main/loop_adapters.h"
 #include "shooter/main/run_loop.h"
+#include "tests/engine/platform/sdl/sdl_keys.h"
+#include "tests/shooter/main/loop_fakes.h"
 
 namespace qn {
 namespace {
@@ -36,89 +38,13 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kWidth = 1280, kHeight = 720;
 
-// The real platform, with a player at the keyboard: before each step's read
-// of the devices the player may press or let go of keys, and when done the
-// window is closed.
-class PlayerAtTheKeyboard final : public LoopWindow {
- public:
-  PlayerAtTheKeyboard(Platform& p, std::function<void(std::uint32_t step)> play) : real_(p), play_(std::move(play)) {}
-  std::vector<PlatformEvent> poll_events() override {
-    std::vector<PlatformEvent> events = real_.poll_events();
-    if (closed) events.push_back(PlatformEvent{});  // Quit
-    return events;
-  }
-  PlatformInput read_input() override {
-    play_(steps++);
-    return real_.read_input();
-  }
-  void apply_window_mode(DisplayMode mode, std::optional<PixelSize> size) override {
-    real_.apply_window_mode(mode, size);
-  }
-  void set_window_size(std::uint32_t w, std::uint32_t h) override { real_.set_window_size(w, h); }
-  void set_window_title(std::string_view t) override { real_.set_window_title(t); }
-  const std::string& title() const override { return real_.title(); }
-  void set_audio_paused(bool paused) override { real_.set_audio_paused(paused); }
-  void open_file_dialog(std::string_view name, std::string_view patterns) override {
-    real_.open_file_dialog(name, patterns);
-  }
-  std::vector<fs::path> take_chosen_files() override { return real_.take_chosen_files(); }
-
-  std::uint32_t steps = 0;
-  bool closed = false;
-
- private:
-  PlatformWindow real_;
-  std::function<void(std::uint32_t)> play_;
-};
-
-// Drawing is not under test here: frames are composed and dropped.
-class NoDisplay final : public LoopDisplay {
- public:
-  void set_render_scale(float) override {}
-  void resize_surface(std::int32_t, std::int32_t) override {}
-  void drop_surface() override {}
-  void leave_background() override {}
-  bool in_background() const override { return false; }
-  PixelSize drawable_size() const override { return {kWidth, kHeight}; }
-  void set_time(float) override {}
-  void present(const Canvas&) override { ++presented; }
-  void set_present_mode(const FpsCap&) override {}
-  std::optional<float> gpu_ms() const override { return std::nullopt; }
-  std::vector<std::uint8_t> read_back(const Canvas&, std::uint32_t, std::uint32_t) override { return {}; }
-  std::optional<std::string> take_gpu_error() override { return std::nullopt; }
-  std::uint64_t presented = 0;
-};
-
-// Each look at the time costs 7 ms, so the loop runs without waiting and
-// makes a step every two or three looks.
-class BusyClock final : public Clock {
- public:
-  Instant now() override { return t_ = Instant{t_.ns + 7 * kNsPerMs}; }
-  void sleep_for(std::int64_t ns) override { t_.ns += ns > 0 ? ns : 0; }
-
- private:
-  Instant t_{kNsPerSecond};
-};
-
-// SDL 2 cannot press a key from outside: write the state array the platform
-// reads as SDL's key handler does, and push the event that tells the layer
-// the keyboard is the device in use.
+// A key press or release as SDL's key handler makes it; nothing when the
+// key is already so.
 void key(SDL_Scancode code, bool down) {
   int count = 0;
-  auto* keys = const_cast<Uint8*>(SDL_GetKeyboardState(&count));
+  const Uint8* keys = SDL_GetKeyboardState(&count);
   ASSERT_LT(static_cast<int>(code), count);
-  if ((keys[code] != 0) == down) return;
-  keys[code] = down ? 1 : 0;
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.keysym.scancode = code;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  ASSERT_EQ(SDL_PushEvent(&e), 1);
-}
-
-fs::path standin_data() {
-  const char* build = std::getenv("QN_BUILD_DIR");
-  return fs::path(build ? build : ".") / "standin" / "data.bin";
+  if ((keys[code] != 0) != down) test::sdl_key(code, down);
 }
 
 HudTask* hud_of(GameState& s) {
@@ -150,25 +76,12 @@ std::vector<Row> rows_in(const fs::path& file) {
 }
 
 TEST(KeyboardPlay, TitleArenaChoiceBattleGameOverNameEntryAndTheTableAgain) {
-  ASSERT_TRUE(fs::exists(standin_data())) << standin_data();
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  std::string tmpl = (fs::temp_directory_path() / "qn-keyboard-play-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-  const fs::path home = tmpl;
-
-  auto started = platform_start("Keyboard play", kWidth, kHeight);
-  ASSERT_TRUE(started.ok()) << started.error();
-  Platform platform = std::move(started).value();
-  LaunchOptions o;
-  o.data = DataSource{DataKind::Loose, standin_data()};
-  o.home_dir = home;
-  const Art art = load_art();
-  auto built = build_game(o, art);
-  ASSERT_TRUE(built.ok()) << built.error();
-  std::unique_ptr<GameApp> app = std::move(*built);
+  ASSERT_TRUE(fs::exists(test::standin_data())) << test::standin_data();
+  test::GameOnPlatform g("Keyboard play", kWidth, kHeight);
+  ASSERT_TRUE(g.app);
+  std::unique_ptr<GameApp>& app = g.app;
   GameState& s = *app->state;
-  InputMapper mapper = input_mapper_new(input_settings_load(s.settings_store));
+  const fs::path home = g.home;
 
   // What the player saw, for the checks after the loop.
   std::set<std::uint16_t> title_states;
@@ -190,7 +103,7 @@ TEST(KeyboardPlay, TitleArenaChoiceBattleGameOverNameEntryAndTheTableAgain) {
   bool tap_down = false, skipped = false;
 
   constexpr std::uint32_t kStepCap = 7000;
-  std::unique_ptr<PlayerAtTheKeyboard> window;
+  std::unique_ptr<test::PlayerWindow> window;
   const auto play = [&](std::uint32_t step) {
     auto* title = dynamic_cast<TitleScene*>(app->slot.current.get());
     if (title && !entry_done) title_states.insert(title->state);
@@ -253,11 +166,13 @@ TEST(KeyboardPlay, TitleArenaChoiceBattleGameOverNameEntryAndTheTableAgain) {
       window->closed = true;
     }
   };
-  window = std::make_unique<PlayerAtTheKeyboard>(platform, play);
-  NoDisplay display;
+  window = std::make_unique<test::PlayerWindow>(*g.platform, test::PlayerWindow::Hooks{{}, play, {}});
+  test::NoDisplay display(PixelSize{kWidth, kHeight});
   DisplaySettings settings;
-  BusyClock clock;
-  const Status ran = run_windowed(*app, *window, display, settings, mapper, clock);
+  // Each look at the time costs 7 ms, so the loop runs without waiting and
+  // makes a step every two or three looks.
+  test::LookClock clock(7 * kNsPerMs);
+  const Status ran = run_windowed(*app, *window, display, settings, *g.mapper, clock);
   ASSERT_TRUE(ran.ok()) << ran.error();
   const std::uint32_t steps = window->steps;
   EXPECT_EQ(s.menu_input.input_device, static_cast<std::uint8_t>(InputDevice::Keyboard));
@@ -289,7 +204,6 @@ TEST(KeyboardPlay, TitleArenaChoiceBattleGameOverNameEntryAndTheTableAgain) {
     }
   }
   EXPECT_EQ(entered, 1);
-  fs::remove_all(home);
 }
 
 }  // namespace

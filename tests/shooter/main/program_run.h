@@ -30,10 +30,12 @@ struct ProgramRun {
 
 // A run that outlives `hard_limit` seconds is killed and reported as code -1,
 // so a program that never ends fails the test instead of hanging it. With
-// `interrupt_after`, SIGINT is sent that many seconds after the start.
+// `interrupt_after`, SIGINT is sent that many seconds after the start; with
+// `interrupt_when`, as soon as that file exists (a loaded machine takes its
+// time to get there).
 inline ProgramRun run_qnplus(const std::vector<std::string>& args, const std::vector<std::string>& env_extra,
                       const fs::path& dir, std::optional<double> interrupt_after = std::nullopt,
-                      double hard_limit = 120) {
+                      double hard_limit = 120, const fs::path& interrupt_when = {}) {
   ProgramRun r;
   const char* build = std::getenv("QN_BUILD_DIR");
   const fs::path exe = fs::path(build ? build : ".") / "qnplus";
@@ -76,7 +78,8 @@ inline ProgramRun run_qnplus(const std::vector<std::string>& args, const std::ve
     if (got == pid) break;
     if (got < 0) return r;
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (interrupt_after && !interrupted && t >= *interrupt_after) {
+    const bool arrived = !interrupt_when.empty() && fs::exists(interrupt_when);
+    if (!interrupted && (arrived || (interrupt_after && t >= *interrupt_after))) {
       ::kill(pid, SIGINT);
       interrupted = true;
     }

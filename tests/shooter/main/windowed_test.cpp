@@ -117,7 +117,7 @@ TEST_F(Windowed, ScreenshotIsTakenAtTheNamedFrameAndTheGameGoesOn) {
   const fs::path shot = dir_ / "window.png";
   const ProgramRun r = run_qnplus({"--data", standin_data().string(), "--home", dir_.string(), "--size", "320x240",
                                    "--frames", "5", "--screenshot", shot.string()},
-                                  env(), dir_, 4.0);
+                                  env(), dir_, 60.0, 120, shot);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "");
   const auto events = lifecycle(r.err);
@@ -142,6 +142,21 @@ TEST_F(Windowed, DataMissingWindowEndsWithoutAGame) {
   // The entry writes nothing into the home folder.
   EXPECT_FALSE(fs::exists(dir_ / "data.bin"));
   EXPECT_FALSE(fs::exists(dir_ / "qn-vode.ini"));
+}
+
+TEST_F(Windowed, DataMissingWindowTakesTheScreenshotAndGoesOn) {
+  const fs::path shot = dir_ / "missing.png";
+  const ProgramRun r = run_qnplus({"--home", dir_.string(), "--frames", "3", "--screenshot", shot.string()}, env(),
+                                  dir_, 60.0, 120, shot);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto events = lifecycle(r.err);
+  EXPECT_TRUE(in_order(events, {"loop started", "screenshot " + shot.string() + " at presented frame 3", "loop ended"}))
+      << r.err;
+  EXPECT_EQ(count_prefix(events, "screenshot "), 1);
+  auto png = read_png(shot.string());
+  ASSERT_TRUE(png.ok()) << png.error();
+  EXPECT_EQ(png->width, 1280u);
+  EXPECT_EQ(png->height, 720u);
 }
 
 TEST_F(Windowed, DataThatAppearsStartsTheGameInTheSameWindow) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/app/bindings.h"
+#include "shooter/game/fn_option/option_values.h"
 #include "shooter/game/input/menu_input.h"
 #include "shooter/game/task/game_state.h"
 #include "shooter/game/text/text.h"
@@ -217,8 +218,10 @@ OverlayPlan plan_overlay(const GameState& state) {
   if (s.display.show_fps || s.perf_overlay) fps = fps_text(s);
   const std::uint8_t screen = state.guide_mode;
   const InputDevice device = guide_device_of(state);
-  // The options cursor's pad-slot rows are the options screen's to report.
-  if (screen != kGuideNone && guide_shows(s.input_guide, device, screen)) guide = guide_text(state, screen, device, false);
+  if (screen != kGuideNone && guide_shows(s.input_guide, device, screen)) {
+    const bool binding_row = screen == kGuideOptions && device == InputDevice::Gamepad && on_pad_binding_row(state);
+    guide = guide_text(state, screen, device, binding_row);
+  }
   if (fps.empty() && guide.empty()) return plan;
 
   const OverlayArea a = overlay_area(state);

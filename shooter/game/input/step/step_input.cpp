@@ -47,6 +47,8 @@ void read_step_input(GameState& state, const InputState& input) {
   state.quit_held = w.quit_held ? 1 : 0;
   state.reset_held = w.reset_held ? 1 : 0;
   state.player_present = state.input.has_player != 0;
+  // The options screen names buttons after the pad in use, as the guide does.
+  state.pad_style = static_cast<std::uint8_t>(input.snapshot.pad_style);
 
   update_menu_input(state.menu_input, input);
   state.menu_input.guide_device =

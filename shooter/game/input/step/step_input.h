@@ -12,7 +12,8 @@ struct GameState;
 void prepare_game_input(GameState& state);
 
 // The button words into keys, key_edges, prev_keys, quit_pressed,
-// reset_pressed and player_present; the gestures into the game input; the
+// reset_pressed and player_present; the pad style in use into pad_style;
+// the gestures into the game input; the
 // menu events into menu_input, with the forced guide device copied after.
 void read_step_input(GameState& state, const InputState& input);
 

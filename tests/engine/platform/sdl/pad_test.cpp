@@ -136,6 +136,30 @@ TEST_F(PadTest, TriggersPressFromJustPastHalfTravel) {
   }
 }
 
+// A button or trigger pressed and let go while frames run no step (polls
+// without a read) is down in the next read, once.
+TEST_F(PadTest, PressesBetweenReadsAreReadOnce) {
+  attach("Test Pad");
+  step();
+  const auto poll = [&] { poll_events(*platform_); };
+  ASSERT_EQ(SDL_JoystickSetVirtualButton(joy(0), SDL_CONTROLLER_BUTTON_A, 1), 0);
+  poll();
+  ASSERT_EQ(SDL_JoystickSetVirtualButton(joy(0), SDL_CONTROLLER_BUTTON_A, 0), 0);
+  ASSERT_EQ(SDL_JoystickSetVirtualAxis(joy(0), SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767), 0);
+  poll();
+  ASSERT_EQ(SDL_JoystickSetVirtualAxis(joy(0), SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768), 0);
+  poll();
+  EXPECT_EQ(read_input(*platform_).pads.at(0).buttons, (1u << 0) | (1u << 15));
+  EXPECT_EQ(read_input(*platform_).pads.at(0).buttons, 0u);
+
+  // Held through several reads: one press.
+  ASSERT_EQ(SDL_JoystickSetVirtualButton(joy(0), SDL_CONTROLLER_BUTTON_B, 1), 0);
+  poll();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(read_input(*platform_).pads.at(0).buttons, 1u << 1);
+  ASSERT_EQ(SDL_JoystickSetVirtualButton(joy(0), SDL_CONTROLLER_BUTTON_B, 0), 0);
+  EXPECT_EQ(step().pads.at(0).buttons, 0u);
+}
+
 TEST_F(PadTest, StickIsScaledBy32767WithoutDeadZone) {
   attach("Test Pad");
   struct Case {

@@ -160,22 +160,100 @@ TEST_F(PlatformTest, WheelAndFingerEventsReachTheSnapshot) {
   EXPECT_EQ(in.last_device, InputDevice::Touch);
 }
 
-// A key pressed and let go between two reads (a quick tap at a low frame
-// rate) is held in the next read only; a key still down stays held.
-TEST_F(PlatformTest, AKeyTappedBetweenTwoReadsIsHeldForOneRead) {
+// Presses that come and go while frames run no step (polls without a read)
+// reach the next read, once; a held key reads held. SDL 2 cannot press a
+// key from outside, and a pushed event leaves the state array alone: a
+// key "held" through a poll has its array byte written as SDL's key
+// handler does.
+TEST_F(PlatformTest, KeyPressesBetweenReadsAreReadOnceEach) {
   constexpr std::size_t kZ = 12;  // game key index of Z
-  SDL_Event down{};
-  down.type = SDL_KEYDOWN;
-  down.key.keysym.scancode = SDL_SCANCODE_Z;
-  push(down);
-  SDL_Event up = down;
-  up.type = SDL_KEYUP;
-  push(up);
+  int count = 0;
+  auto* state = const_cast<Uint8*>(SDL_GetKeyboardState(&count));
+  ASSERT_LT(int(SDL_SCANCODE_Z), count);
+  const auto key = [&](bool down, bool held_through_poll) {
+    if (held_through_poll) state[SDL_SCANCODE_Z] = down ? 1 : 0;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = SDL_SCANCODE_Z;
+    push(e);
+  };
+  struct Case {
+    const char* script;  // d/u: down/up with the array, D/U: events only, p: a poll, r: a read
+    const char* reads;   // what each read gives for Z
+  };
+  const Case cases[] = {
+      {"DUprr", "10"},         // down and up inside one poll
+      {"dpuprr", "10"},        // down in one frame, up in the next, no step between
+      {"dpupppprr", "10"},     // many frames without a step
+      {"dpupdpuprrrr", "1010"},  // two taps before one step: both reach the game
+      {"dprrrupr", "1110"},    // held: held in every read, never a second press
+      {"dpurrr", "100"},       // let go after the poll, before the step
+  };
+  for (const Case& c : cases) {
+    state[SDL_SCANCODE_Z] = 0;
+    poll_events(*platform_);
+    read_input(*platform_);  // settle the previous case
+    read_input(*platform_);
+    std::string got;
+    for (const char* op = c.script; *op; ++op) {
+      switch (*op) {
+        case 'd': key(true, true); break;
+        case 'u': key(false, true); break;
+        case 'D': key(true, false); break;
+        case 'U': key(false, false); break;
+        case 'p': poll_events(*platform_); break;
+        case 'r': got += read_input(*platform_).keys[kZ] ? '1' : '0'; break;
+      }
+    }
+    EXPECT_EQ(got, c.reads) << c.script;
+  }
+  state[SDL_SCANCODE_Z] = 0;
+}
+
+// A click or a touch tap quicker than a step: SDL's button mask and its
+// finger list are over by the read, the events are not.
+TEST_F(PlatformTest, ClicksAndTapsBetweenReadsAreReadOnce) {
+  const auto button = [&](Uint32 type, Uint8 which) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = which;
+    push(e);
+  };
+  button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
   poll_events(*platform_);
-  EXPECT_EQ(read_input(*platform_).keys[kZ], 1);
-  EXPECT_EQ(read_input(*platform_).keys[kZ], 0);
+  button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+  button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT);
+  button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT);
+  button(SDL_MOUSEBUTTONDOWN, 6);  // past the five buttons read
   poll_events(*platform_);
-  EXPECT_EQ(read_input(*platform_).keys[kZ], 0);
+  EXPECT_EQ(read_input(*platform_).mouse_buttons, 0b101u);
+  EXPECT_EQ(read_input(*platform_).mouse_buttons, 0u);
+
+  const auto finger = [&](Uint32 type, SDL_FingerID id, float x) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = 0.5f;
+    push(e);
+  };
+  finger(SDL_FINGERDOWN, 4, 0.25f);
+  poll_events(*platform_);
+  finger(SDL_FINGERUP, 4, 0.25f);
+  finger(SDL_FINGERDOWN, 5, 0.75f);  // still down at the read
+  poll_events(*platform_);
+  PlatformInput in = read_input(*platform_);
+  ASSERT_EQ(in.fingers.size(), 2u);
+  EXPECT_EQ(in.fingers[0].id, 5u);  // down ones first, then the tap
+  EXPECT_EQ(in.fingers[1].id, 4u);
+  EXPECT_FLOAT_EQ(in.fingers[1].x, 0.25f);
+  in = read_input(*platform_);
+  ASSERT_EQ(in.fingers.size(), 1u);
+  EXPECT_EQ(in.fingers[0].id, 5u);
+  // A finger a read has seen lifts at once.
+  finger(SDL_FINGERUP, 5, 0.75f);
+  poll_events(*platform_);
+  EXPECT_TRUE(read_input(*platform_).fingers.empty());
 }
 
 }  // namespace

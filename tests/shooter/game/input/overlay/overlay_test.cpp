@@ -154,6 +154,28 @@ TEST(Overlay, GuideTexts) {
             "SHOT: A/RB/RT   SLOW: -   WEAPON: Y/LB/LT   START: PAUSE");
 }
 
+// With a pad on the options screen, the pad-slot rows (SHOT 1 to WEAPON 3)
+// say how to bind; the other rows give the plain pad text.
+TEST(Overlay, PadGuideOnTheOptionsBindingRows) {
+  auto s = title_state();
+  s->guide_mode = kGuideOptions;
+  s->settings.input_guide = InputGuideMode::Always;
+  s->menu_input.input_device = static_cast<std::uint8_t>(InputDevice::Gamepad);
+  s->options.tabs = {OptionTab{"PAD", {option_row::kTouchAim, option_row::kPadFirst + 1, option_row::kButtonNames}}};
+  const auto guide_on = [&](std::size_t cursor) {
+    s->options.cursors[0] = cursor;
+    const OverlayPlan plan = plan_overlay(*s);
+    return plan.guide ? plan.guide->text : std::string("(none)");
+  };
+  const std::string plain = "D-PAD: SELECT/CHANGE   B: BACK";
+  EXPECT_EQ(guide_on(0), plain);
+  EXPECT_EQ(guide_on(1), "PRESS A BUTTON: BIND   BACK: CLEAR   START: BACK");  // SHOT 2
+  EXPECT_EQ(guide_on(2), plain);
+  // The keyboard's text on the same row.
+  s->menu_input.input_device = static_cast<std::uint8_t>(InputDevice::Keyboard);
+  EXPECT_EQ(guide_on(1), "UP/DOWN: SELECT   LEFT/RIGHT: CHANGE   X: BACK");
+}
+
 TEST(Overlay, ButtonLabels) {
   auto s = title_state();
   s->input.snapshot.pad_style = PadStyle::PlayStation;

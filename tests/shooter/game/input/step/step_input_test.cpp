@@ -97,6 +97,18 @@ TEST(StepInput, MenuEventsAndTheForcedGuideDevice) {
   EXPECT_EQ(w.s.menu_input.guide_device, 2);
 }
 
+TEST(StepInput, PadStyleFollowsThePadInUse) {
+  World w;
+  ASSERT_EQ(w.s.pad_style, 1);  // Xbox names before any pad
+  for (PadStyle style : {PadStyle::PlayStation, PadStyle::Nintendo, PadStyle::Generic, PadStyle::Xbox}) {
+    PlatformInput p = keys({});
+    p.pad_style = style;
+    w.step(p);
+    EXPECT_EQ(w.s.pad_style, static_cast<std::uint8_t>(style));
+    EXPECT_EQ(w.s.input.snapshot.pad_style, style);  // what the guide names
+  }
+}
+
 TEST(StepInput, FireButtonOnlyWithTouchAimButtonAndTouchInUse) {
   World w;
   w.place_player(320, 400, false);
