@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "engine/core/log.h"
 #include "shooter/art/art.h"
@@ -18,6 +19,7 @@
 #include "shooter/game/task/game_state.h"
 #include "shooter/main/entry.h"
 #include "shooter/main/game_app.h"
+#include "tools/sim/stage_log.h"
 
 namespace qn {
 namespace {
@@ -26,7 +28,7 @@ constexpr const char* kBattleUsage =
     "usage: qn-sim --data FILE [--frames N] [--script FRAME[-LAST]:KEY,...] [--seed N]\n"
     "              [--hash-log FILE] [--autopilot] [--stock N] [--time-limit S]\n"
     "              [--record DIR] [--replay FILE] [--arena classic|hd]\n"
-    "              [--state-text FILE] [--state-every N]\n";
+    "              [--state-text FILE] [--state-every N] [--stage-log FILE [--stage-hashes]]\n";
 
 bool parse_u32(std::string_view text, std::uint32_t& out) {
   if (text.empty()) return false;
@@ -54,6 +56,10 @@ std::optional<BattleRunOptions> parse_battle_options(std::span<const std::string
     const std::string_view arg = args[i];
     if (arg == "--autopilot") {
       o.autopilot = true;
+      continue;
+    }
+    if (arg == "--stage-hashes") {
+      o.stage_hashes = true;
       continue;
     }
     if (i + 1 >= args.size()) return std::nullopt;
@@ -87,6 +93,8 @@ std::optional<BattleRunOptions> parse_battle_options(std::span<const std::string
       o.hd_arena = v == "hd";
     } else if (arg == "--state-text") {
       o.state_text = std::string(v);
+    } else if (arg == "--stage-log") {
+      o.stage_log = std::string(v);
     } else if (arg == "--state-every") {
       if (!parse_u32(v, n) || n == 0) return std::nullopt;
       o.state_every = n;
@@ -155,6 +163,16 @@ int run_battle(const BattleRunOptions& o) {
     return 1;
   }
   GameState& s = **state;
+  if (o.record_dir) {
+    // The folder is a home as the game's own: profile, score files, rec/.
+    // The options below then override what its profile chose.
+    load_profile(s, *o.record_dir);
+    set_play_mode(s, 0, std::nullopt);
+  } else if (o.replay) {
+    // An absolute path stands as it is; a relative one is taken from here.
+    s.home = std::filesystem::current_path();
+    set_play_mode(s, 2, *o.replay);
+  }
   // The battle builds its first boss from this seed when it enters.
   if (o.seed) s.seed = *o.seed;
   if (o.stock || o.time_limit) {
@@ -196,14 +214,22 @@ int run_battle(const BattleRunOptions& o) {
     };
   }
 
-  if (o.record_dir) {
-    // The folder is a home as the game's own: profile, score files, rec/.
-    load_profile(s, *o.record_dir);
-    set_play_mode(s, 0, std::nullopt);
-  } else if (o.replay) {
-    // An absolute path stands as it is; a relative one is taken from here.
-    s.home = std::filesystem::current_path();
-    set_play_mode(s, 2, *o.replay);
+  std::FILE* stage_file = nullptr;
+  if (o.stage_log) {
+    stage_file = std::fopen(o.stage_log->c_str(), "wb");
+    if (stage_file == nullptr) {
+      std::fprintf(stderr, "ERROR: %s: %s\n", o.stage_log->c_str(), std::strerror(errno));
+      return 1;
+    }
+  }
+  // Every run reports how its stages ended.
+  auto watch = std::make_shared<StageWatch>(stage_file, o.stage_hashes);
+  {
+    auto before = std::move(s.frame_hook);
+    s.frame_hook = [before = std::move(before), watch](GameState& g) {
+      if (before) before(g);
+      watch->after_step(g);
+    };
   }
 
   SceneSlot slot;
@@ -241,6 +267,7 @@ int run_battle(const BattleRunOptions& o) {
     }
     last_phase = s.stage_phase;
   }
+  watch->finish(s);
   // Leaving the battle writes the stage being recorded.
   if (slot.current) slot.current->leave(s);
   std::printf(
@@ -250,6 +277,10 @@ int run_battle(const BattleRunOptions& o) {
       most_shots);
   if (state_file != nullptr && std::fclose(state_file) != 0) {
     std::fprintf(stderr, "ERROR: %s: %s\n", o.state_text->c_str(), std::strerror(errno));
+    return 1;
+  }
+  if (stage_file != nullptr && std::fclose(stage_file) != 0) {
+    std::fprintf(stderr, "ERROR: %s: %s\n", o.stage_log->c_str(), std::strerror(errno));
     return 1;
   }
   return 0;

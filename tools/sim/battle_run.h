@@ -35,6 +35,10 @@ struct BattleRunOptions {
   // counter is a multiple of state_every (the golden logs' checkpoints).
   std::optional<std::string> state_text;
   std::uint32_t state_every = 1000;
+  // Writes a line for every step of every stage, from its intro to its end,
+  // with the state hash on every step or on the first and last (StageWatch).
+  std::optional<std::string> stage_log;
+  bool stage_hashes = false;
 };
 
 // Parses qn-sim's battle options; none for a usage error.
