@@ -1,5 +1,6 @@
 #include "tools/sim/battle_run.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cerrno>
@@ -240,6 +241,8 @@ int run_battle(const BattleRunOptions& o) {
 
   std::uint32_t steps = 0, firing_steps = 0, ships_lost = 0, stages_cleared = 0;
   std::int32_t most_shots = 0;
+  // Which actor kinds took part, by their id.
+  std::array<bool, 64> kinds_seen{};
   bool had_player = false;
   std::uint16_t last_phase = s.stage_phase;
   for (; steps < o.frames && slot.current; ++steps) {
@@ -252,7 +255,9 @@ int run_battle(const BattleRunOptions& o) {
     if ((s.battle_keys & key::kShot) && s.game.player) ++firing_steps;
     std::int32_t shots = 0;
     for (const Actor& a : s.actors.actors) {
-      if (a.flags != 0 && (a.team & kTeamSideMask) == 0 && (a.team & kTeamConsumed) != 0 && a.id == 0) ++shots;
+      if (a.flags == 0) continue;
+      if ((a.team & kTeamSideMask) == 0 && (a.team & kTeamConsumed) != 0 && a.id == 0) ++shots;
+      if (a.id > 0 && static_cast<std::size_t>(a.id) < kinds_seen.size()) kinds_seen[static_cast<std::size_t>(a.id)] = true;
     }
     most_shots = std::max(most_shots, shots);
     if (had_player && !s.game.player) ++ships_lost;
@@ -275,6 +280,11 @@ int run_battle(const BattleRunOptions& o) {
       "firing %u steps, %d shots at most\n",
       steps, s.stage_phase, s.stage, s.score, s.game.timer, s.game.lives, ships_lost, stages_cleared, firing_steps,
       most_shots);
+  std::printf("kinds seen:");
+  for (std::size_t k = 0; k < kinds_seen.size(); ++k) {
+    if (kinds_seen[k]) std::printf(" %zu", k);
+  }
+  std::printf("\n");
   if (state_file != nullptr && std::fclose(state_file) != 0) {
     std::fprintf(stderr, "ERROR: %s: %s\n", o.state_text->c_str(), std::strerror(errno));
     return 1;

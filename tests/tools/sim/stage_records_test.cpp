@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -73,6 +74,16 @@ std::vector<std::string> stage_lines(const fs::path& log, int stage) {
   return out;
 }
 
+// The actor kinds that took part in a run ("kinds seen: 1 8 ..." of qn-sim).
+std::vector<int> kinds_seen(const std::string& out) {
+  std::vector<int> kinds;
+  const std::size_t at = out.find("kinds seen:");
+  if (at == std::string::npos) return kinds;
+  std::istringstream in(out.substr(at + 11, out.find('\n', at) - at - 11));
+  for (int k; in >> k;) kinds.push_back(k);
+  return kinds;
+}
+
 // The first step of a stage where the replay's state is not the game's.
 std::string first_difference(const std::vector<std::string>& live, const std::vector<std::string>& played) {
   std::size_t i = 0;
@@ -107,6 +118,10 @@ TEST_P(StageRecords, EveryStageReplaysToItsOutcomeStepForStep) {
   // Two stages cleared at least, and the game played to its end.
   ASSERT_GE(ends.size(), 3u) << live.out;
   ASSERT_NE(ends.rbegin()->second.find(": game over, "), std::string::npos) << live.out;
+  // The parts' trail emitters (kind 23) take part, so their records are
+  // played back too.
+  const std::vector<int> kinds = kinds_seen(live.out);
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), 23), kinds.end()) << live.out;
 
   // The same game again with the state hash of every step, made only to
   // find where a replay went apart.
