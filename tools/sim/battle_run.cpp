@@ -28,7 +28,7 @@ namespace {
 constexpr const char* kBattleUsage =
     "usage: qn-sim --data FILE [--frames N] [--script FRAME[-LAST]:KEY,...] [--seed N]\n"
     "              [--hash-log FILE] [--autopilot] [--stock N] [--time-limit S]\n"
-    "              [--record DIR] [--replay FILE] [--arena classic|hd]\n"
+    "              [--record DIR] [--replay FILE] [--arena classic|hd] [--boss-weapons T,...]\n"
     "              [--state-text FILE] [--state-every N] [--stage-log FILE [--stage-hashes]]\n";
 
 bool parse_u32(std::string_view text, std::uint32_t& out) {
@@ -94,6 +94,14 @@ std::optional<BattleRunOptions> parse_battle_options(std::span<const std::string
       o.hd_arena = v == "hd";
     } else if (arg == "--state-text") {
       o.state_text = std::string(v);
+    } else if (arg == "--boss-weapons") {
+      std::size_t at = 0;
+      while (at <= v.size()) {
+        const std::size_t comma = std::min(v.find(',', at), v.size());
+        if (!parse_u32(v.substr(at, comma - at), n) || n > 6) return std::nullopt;
+        o.boss_weapons.push_back(static_cast<std::int32_t>(n));
+        at = comma + 1;
+      }
     } else if (arg == "--stage-log") {
       o.stage_log = std::string(v);
     } else if (arg == "--state-every") {
@@ -103,7 +111,7 @@ std::optional<BattleRunOptions> parse_battle_options(std::span<const std::string
       return std::nullopt;
     }
   }
-  if (!have_data || (o.record_dir && o.replay)) return std::nullopt;
+  if (!have_data || (o.record_dir && o.replay) || (o.replay && !o.boss_weapons.empty())) return std::nullopt;
   return o;
 }
 
@@ -237,6 +245,15 @@ int run_battle(const BattleRunOptions& o) {
   if (!install_scene(slot, s, new_battle_scene())) {
     std::fputs("ERROR: the first stage could not start\n", stderr);
     return 1;
+  }
+  // The battle has built its first boss; later evolutions draw the types
+  // of new and redrawn parts from its list, and records carry it.
+  for (const std::int32_t t : o.boss_weapons) {
+    const std::uint32_t bit = 0x10000u << t;
+    if ((s.boss.taken & bit) != 0 || s.boss.special_count >= 6) continue;
+    s.boss.taken |= bit;
+    s.boss.specials[static_cast<std::size_t>(s.boss.special_count)] = static_cast<std::uint8_t>(t);
+    s.boss.special_count = static_cast<std::int16_t>(s.boss.special_count + 1);
   }
 
   std::uint32_t steps = 0, firing_steps = 0, ships_lost = 0, stages_cleared = 0;

@@ -29,6 +29,10 @@ struct BattleRunOptions {
   std::optional<std::string> record_dir;
   // Plays a stage record instead of the keys.
   std::optional<std::string> replay;
+  // Special weapon types the first boss has taken besides its own (not with
+  // --replay): the evolution takes at most six of the seven and BOMBER (5)
+  // never, so this is how a game gets bombers.
+  std::vector<std::int32_t> boss_weapons;
   // Plays in the HD arena instead of the classic one.
   bool hd_arena = false;
   // Writes "frame<TAB>state text" lines for every hashed step whose frame

@@ -62,7 +62,8 @@ TEST_F(BattleSim, AutopilotClearsEvolvedStagesAndEndsWhenTheShipsAreLost) {
 }
 
 TEST_F(BattleSim, BadOptionsAreUsageErrors) {
-  for (const char* args : {"--stock", "--stock x", "--stock 100", "--frames -1"}) {
+  for (const char* args : {"--stock", "--stock x", "--stock 100", "--frames -1", "--boss-weapons 7",
+                           "--boss-weapons 5,", "--boss-weapons ,5", "--boss-weapons 5 --replay rec/x.rec"}) {
     EXPECT_EQ(run_sim(args).code, 2) << args;
   }
 }

@@ -28,21 +28,25 @@ using qn::test::slurp;
 
 struct Game {
   std::string name;
-  std::string args;  // qn-sim's options of the game besides the autopilot
+  std::string args;        // qn-sim's options of the game besides the autopilot
+  std::vector<int> kinds;  // actor kinds that must take part
 };
 void PrintTo(const Game& g, std::ostream* os) { *os << g.name; }
 
 // Seeds in both arenas, with unlimited ships and with a stock. The first
 // game once replayed its ninth stage to another score and length: its
 // stage began with the previous stage's shots and the ship's children in
-// other slots than a replay gives them.
+// other slots than a replay gives them. Every game has the parts' trail
+// emitters (kind 23); the boss that is given BOMBER has bombers (47) and
+// their bombs (48), which the evolution alone never takes.
 const std::vector<Game> kGames = {
-    {"seed123456_classic", "--seed 123456"},
-    {"seed123456_classic_stock2", "--seed 123456 --stock 2"},
-    {"seed1_hd", "--seed 1 --arena hd"},
-    {"seed7_hd_stock3", "--seed 7 --arena hd --stock 3"},
-    {"seed42_classic", "--seed 42"},
-    {"seed9_hd_stock2", "--seed 9 --arena hd --stock 2"},
+    {"seed123456_classic", "--seed 123456", {23}},
+    {"seed123456_classic_stock2", "--seed 123456 --stock 2", {23}},
+    {"seed1_hd", "--seed 1 --arena hd", {23}},
+    {"seed7_hd_stock3", "--seed 7 --arena hd --stock 3", {23}},
+    {"seed42_classic", "--seed 42", {23}},
+    {"seed9_hd_stock2", "--seed 9 --arena hd --stock 2", {23}},
+    {"seed7_classic_bombers", "--seed 7 --boss-weapons 5", {23, 47, 48}},
 };
 
 qn::test::ShellRun sim(const std::string& args) {
@@ -118,10 +122,10 @@ TEST_P(StageRecords, EveryStageReplaysToItsOutcomeStepForStep) {
   // Two stages cleared at least, and the game played to its end.
   ASSERT_GE(ends.size(), 3u) << live.out;
   ASSERT_NE(ends.rbegin()->second.find(": game over, "), std::string::npos) << live.out;
-  // The parts' trail emitters (kind 23) take part, so their records are
-  // played back too.
+  // The kinds the game is here for took part, so their records are played
+  // back too.
   const std::vector<int> kinds = kinds_seen(live.out);
-  EXPECT_NE(std::find(kinds.begin(), kinds.end(), 23), kinds.end()) << live.out;
+  for (const int k : GetParam().kinds) EXPECT_NE(std::find(kinds.begin(), kinds.end(), k), kinds.end()) << k;
 
   // The same game again with the state hash of every step, made only to
   // find where a replay went apart.
