@@ -48,6 +48,21 @@ bool is_threat(const Actor& a) {
   return a.flags != 0 && (a.team & kTeamSideMask) == 1 && (a.team & (kTeamConsumed | kTeamSurvives)) != 0;
 }
 
+// An output file the options may name; false, with the error told, when
+// it cannot be made or written out.
+bool open_output(const std::optional<std::string>& path, std::FILE*& file) {
+  if (!path) return true;
+  file = std::fopen(path->c_str(), "wb");
+  if (file != nullptr) return true;
+  std::fprintf(stderr, "ERROR: %s: %s\n", path->c_str(), std::strerror(errno));
+  return false;
+}
+bool close_output(const std::optional<std::string>& path, std::FILE* file) {
+  if (file == nullptr || std::fclose(file) == 0) return true;
+  std::fprintf(stderr, "ERROR: %s: %s\n", path->c_str(), std::strerror(errno));
+  return false;
+}
+
 }  // namespace
 
 std::optional<BattleRunOptions> parse_battle_options(std::span<const std::string_view> args) {
@@ -151,9 +166,8 @@ std::uint16_t autopilot_word(const GameState& state, std::uint32_t step) {
     goal_y = y + (away_y >= 0.0f ? 30.0f : -30.0f);
   }
 
-  // Fire only once the stage has begun: a record starts at the intro and
-  // carries no shots or counters from before it, so its replay then
-  // matches the run step for step.
+  // Fire only once the first battle has begun, as a player waiting for the
+  // banner would (the golden logs follow this pilot).
   std::uint16_t word = state.stage_phase >= kPhaseBattleStart ? key::kShot : 0;
   if (x < goal_x - 4.0f) word |= key::kRight;
   if (x > goal_x + 4.0f) word |= key::kLeft;
@@ -203,12 +217,8 @@ int run_battle(const BattleRunOptions& o) {
     s.logical_width = 1280.0f / 720.0f * 480.0f;
   }
   std::FILE* state_file = nullptr;
-  if (o.state_text) {
-    state_file = std::fopen(o.state_text->c_str(), "wb");
-    if (state_file == nullptr) {
-      std::fprintf(stderr, "ERROR: %s: %s\n", o.state_text->c_str(), std::strerror(errno));
-      return 1;
-    }
+  if (!open_output(o.state_text, state_file)) return 1;
+  if (state_file != nullptr) {
     // Runs after the hash hook, on the same step's state.
     auto hashed = std::move(s.frame_hook);
     const std::uint32_t every = o.state_every;
@@ -224,13 +234,7 @@ int run_battle(const BattleRunOptions& o) {
   }
 
   std::FILE* stage_file = nullptr;
-  if (o.stage_log) {
-    stage_file = std::fopen(o.stage_log->c_str(), "wb");
-    if (stage_file == nullptr) {
-      std::fprintf(stderr, "ERROR: %s: %s\n", o.stage_log->c_str(), std::strerror(errno));
-      return 1;
-    }
-  }
+  if (!open_output(o.stage_log, stage_file)) return 1;
   // Every run reports how its stages ended.
   auto watch = std::make_shared<StageWatch>(stage_file, o.stage_hashes);
   {
@@ -302,14 +306,8 @@ int run_battle(const BattleRunOptions& o) {
     if (kinds_seen[k]) std::printf(" %zu", k);
   }
   std::printf("\n");
-  if (state_file != nullptr && std::fclose(state_file) != 0) {
-    std::fprintf(stderr, "ERROR: %s: %s\n", o.state_text->c_str(), std::strerror(errno));
-    return 1;
-  }
-  if (stage_file != nullptr && std::fclose(stage_file) != 0) {
-    std::fprintf(stderr, "ERROR: %s: %s\n", o.stage_log->c_str(), std::strerror(errno));
-    return 1;
-  }
+  const bool closed = close_output(o.state_text, state_file);
+  if (!close_output(o.stage_log, stage_file) || !closed) return 1;
   return 0;
 }
 
