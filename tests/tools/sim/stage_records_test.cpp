@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -65,6 +66,12 @@ std::map<int, std::string> stage_ends(const std::string& out) {
     found[std::stoi((*it)[1].str())] = (*it)[0].str();
   }
   return found;
+}
+
+// The K of "..., K steps": how long the stage lasted from its intro.
+int stage_steps(const std::string& end) {
+  const std::size_t comma = end.rfind(", ");
+  return comma == std::string::npos ? 0 : std::atoi(end.c_str() + comma + 2);
 }
 
 // The stage log's lines of one stage, "step seed score timer live [hash]".
@@ -131,7 +138,10 @@ TEST_P(StageRecords, EveryStageReplaysToItsOutcomeStepForStep) {
   // find where a replay went apart.
   const fs::path hashed_home = dir_ / "hashed", hashed_log = dir_ / "hashed.stages";
   bool hashed = false;
-  const auto where_apart = [&](int stage, const std::string& name) {
+  // A replay runs 120 steps before its intro, then the stage, and a little
+  // more to show a stage that lasts too long.
+  const auto frames = [](const std::string& end) { return " --frames " + std::to_string(stage_steps(end) + 400); };
+  const auto where_apart = [&](int stage, const std::string& name, const std::string& end) {
     if (!hashed) {
       fs::create_directories(hashed_home);
       fs::copy_file(home / "qn.ini", hashed_home / "qn.ini");
@@ -141,7 +151,7 @@ TEST_P(StageRecords, EveryStageReplaysToItsOutcomeStepForStep) {
       hashed = true;
     }
     const fs::path played = dir_ / (name + ".hashed");
-    const qn::test::ShellRun p = sim("--frames 8000 --replay " + q(hashed_home / "rec" / name) + " --stage-log " +
+    const qn::test::ShellRun p = sim(frames(end) + " --replay " + q(hashed_home / "rec" / name) + " --stage-log " +
                                      q(played) + " --stage-hashes");
     if (p.code != 0) return "(the record could not be played again: " + p.out + ")";
     return first_difference(stage_lines(hashed_log, stage), stage_lines(played, stage));
@@ -151,8 +161,7 @@ TEST_P(StageRecords, EveryStageReplaysToItsOutcomeStepForStep) {
     char name[32];
     std::snprintf(name, sizeof name, "stage%02d.rec", stage);
     const fs::path played_log = dir_ / (std::string(name) + ".stages");
-    const qn::test::ShellRun p =
-        sim("--frames 8000 --replay " + q(home / "rec" / name) + " --stage-log " + q(played_log));
+    const qn::test::ShellRun p = sim(frames(end) + " --replay " + q(home / "rec" / name) + " --stage-log " + q(played_log));
     ASSERT_EQ(p.code, 0) << name << "\n" << p.out;
     const std::map<int, std::string> played = stage_ends(p.out);
     const std::string got = played.count(stage) ? played.at(stage) : "no end of stage " + std::to_string(stage);
@@ -160,7 +169,7 @@ TEST_P(StageRecords, EveryStageReplaysToItsOutcomeStepForStep) {
     // actor count on every step and the same state on the first and last.
     if (got == end && stage_lines(played_log, stage) == stage_lines(live_log, stage)) continue;
     ADD_FAILURE() << name << ": the game's \"" << end << "\", the replay's \"" << got << "\"; "
-                  << where_apart(stage, name);
+                  << where_apart(stage, name, end);
   }
 }
 
