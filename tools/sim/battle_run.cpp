@@ -1,11 +1,13 @@
 #include "tools/sim/battle_run.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "engine/core/log.h"
 #include "shooter/art/art.h"
@@ -18,6 +20,7 @@
 #include "shooter/game/task/game_state.h"
 #include "shooter/main/entry.h"
 #include "shooter/main/game_app.h"
+#include "tools/sim/stage_log.h"
 
 namespace qn {
 namespace {
@@ -25,8 +28,8 @@ namespace {
 constexpr const char* kBattleUsage =
     "usage: qn-sim --data FILE [--frames N] [--script FRAME[-LAST]:KEY,...] [--seed N]\n"
     "              [--hash-log FILE] [--autopilot] [--stock N] [--time-limit S]\n"
-    "              [--record DIR] [--replay FILE] [--arena classic|hd]\n"
-    "              [--state-text FILE] [--state-every N]\n";
+    "              [--record DIR] [--replay FILE] [--arena classic|hd] [--boss-weapons T,...]\n"
+    "              [--state-text FILE] [--state-every N] [--stage-log FILE [--stage-hashes]]\n";
 
 bool parse_u32(std::string_view text, std::uint32_t& out) {
   if (text.empty()) return false;
@@ -45,6 +48,21 @@ bool is_threat(const Actor& a) {
   return a.flags != 0 && (a.team & kTeamSideMask) == 1 && (a.team & (kTeamConsumed | kTeamSurvives)) != 0;
 }
 
+// An output file the options may name; false, with the error told, when
+// it cannot be made or written out.
+bool open_output(const std::optional<std::string>& path, std::FILE*& file) {
+  if (!path) return true;
+  file = std::fopen(path->c_str(), "wb");
+  if (file != nullptr) return true;
+  std::fprintf(stderr, "ERROR: %s: %s\n", path->c_str(), std::strerror(errno));
+  return false;
+}
+bool close_output(const std::optional<std::string>& path, std::FILE* file) {
+  if (file == nullptr || std::fclose(file) == 0) return true;
+  std::fprintf(stderr, "ERROR: %s: %s\n", path->c_str(), std::strerror(errno));
+  return false;
+}
+
 }  // namespace
 
 std::optional<BattleRunOptions> parse_battle_options(std::span<const std::string_view> args) {
@@ -54,6 +72,10 @@ std::optional<BattleRunOptions> parse_battle_options(std::span<const std::string
     const std::string_view arg = args[i];
     if (arg == "--autopilot") {
       o.autopilot = true;
+      continue;
+    }
+    if (arg == "--stage-hashes") {
+      o.stage_hashes = true;
       continue;
     }
     if (i + 1 >= args.size()) return std::nullopt;
@@ -87,6 +109,16 @@ std::optional<BattleRunOptions> parse_battle_options(std::span<const std::string
       o.hd_arena = v == "hd";
     } else if (arg == "--state-text") {
       o.state_text = std::string(v);
+    } else if (arg == "--boss-weapons") {
+      std::size_t at = 0;
+      while (at <= v.size()) {
+        const std::size_t comma = std::min(v.find(',', at), v.size());
+        if (!parse_u32(v.substr(at, comma - at), n) || n > 6) return std::nullopt;
+        o.boss_weapons.push_back(static_cast<std::int32_t>(n));
+        at = comma + 1;
+      }
+    } else if (arg == "--stage-log") {
+      o.stage_log = std::string(v);
     } else if (arg == "--state-every") {
       if (!parse_u32(v, n) || n == 0) return std::nullopt;
       o.state_every = n;
@@ -94,7 +126,7 @@ std::optional<BattleRunOptions> parse_battle_options(std::span<const std::string
       return std::nullopt;
     }
   }
-  if (!have_data || (o.record_dir && o.replay)) return std::nullopt;
+  if (!have_data || (o.record_dir && o.replay) || (o.replay && !o.boss_weapons.empty())) return std::nullopt;
   return o;
 }
 
@@ -134,9 +166,8 @@ std::uint16_t autopilot_word(const GameState& state, std::uint32_t step) {
     goal_y = y + (away_y >= 0.0f ? 30.0f : -30.0f);
   }
 
-  // Fire only once the stage has begun: a record starts at the intro and
-  // carries no shots or counters from before it, so its replay then
-  // matches the run step for step.
+  // Fire only once the first battle has begun, as a player waiting for the
+  // banner would (the golden logs follow this pilot).
   std::uint16_t word = state.stage_phase >= kPhaseBattleStart ? key::kShot : 0;
   if (x < goal_x - 4.0f) word |= key::kRight;
   if (x > goal_x + 4.0f) word |= key::kLeft;
@@ -155,6 +186,16 @@ int run_battle(const BattleRunOptions& o) {
     return 1;
   }
   GameState& s = **state;
+  if (o.record_dir) {
+    // The folder is a home as the game's own: profile, score files, rec/.
+    // The options below then override what its profile chose.
+    load_profile(s, *o.record_dir);
+    set_play_mode(s, 0, std::nullopt);
+  } else if (o.replay) {
+    // An absolute path stands as it is; a relative one is taken from here.
+    s.home = std::filesystem::current_path();
+    set_play_mode(s, 2, *o.replay);
+  }
   // The battle builds its first boss from this seed when it enters.
   if (o.seed) s.seed = *o.seed;
   if (o.stock || o.time_limit) {
@@ -176,12 +217,8 @@ int run_battle(const BattleRunOptions& o) {
     s.logical_width = 1280.0f / 720.0f * 480.0f;
   }
   std::FILE* state_file = nullptr;
-  if (o.state_text) {
-    state_file = std::fopen(o.state_text->c_str(), "wb");
-    if (state_file == nullptr) {
-      std::fprintf(stderr, "ERROR: %s: %s\n", o.state_text->c_str(), std::strerror(errno));
-      return 1;
-    }
+  if (!open_output(o.state_text, state_file)) return 1;
+  if (state_file != nullptr) {
     // Runs after the hash hook, on the same step's state.
     auto hashed = std::move(s.frame_hook);
     const std::uint32_t every = o.state_every;
@@ -196,14 +233,16 @@ int run_battle(const BattleRunOptions& o) {
     };
   }
 
-  if (o.record_dir) {
-    // The folder is a home as the game's own: profile, score files, rec/.
-    load_profile(s, *o.record_dir);
-    set_play_mode(s, 0, std::nullopt);
-  } else if (o.replay) {
-    // An absolute path stands as it is; a relative one is taken from here.
-    s.home = std::filesystem::current_path();
-    set_play_mode(s, 2, *o.replay);
+  std::FILE* stage_file = nullptr;
+  if (!open_output(o.stage_log, stage_file)) return 1;
+  // Every run reports how its stages ended.
+  auto watch = std::make_shared<StageWatch>(stage_file, o.stage_hashes);
+  {
+    auto before = std::move(s.frame_hook);
+    s.frame_hook = [before = std::move(before), watch](GameState& g) {
+      if (before) before(g);
+      watch->after_step(g);
+    };
   }
 
   SceneSlot slot;
@@ -211,9 +250,20 @@ int run_battle(const BattleRunOptions& o) {
     std::fputs("ERROR: the first stage could not start\n", stderr);
     return 1;
   }
+  // The battle has built its first boss; later evolutions draw the types
+  // of new and redrawn parts from its list, and records carry it.
+  for (const std::int32_t t : o.boss_weapons) {
+    const std::uint32_t bit = 0x10000u << t;
+    if ((s.boss.taken & bit) != 0 || s.boss.special_count >= 6) continue;
+    s.boss.taken |= bit;
+    s.boss.specials[static_cast<std::size_t>(s.boss.special_count)] = static_cast<std::uint8_t>(t);
+    s.boss.special_count = static_cast<std::int16_t>(s.boss.special_count + 1);
+  }
 
   std::uint32_t steps = 0, firing_steps = 0, ships_lost = 0, stages_cleared = 0;
   std::int32_t most_shots = 0;
+  // Which actor kinds took part, by their id.
+  std::array<bool, 64> kinds_seen{};
   bool had_player = false;
   std::uint16_t last_phase = s.stage_phase;
   for (; steps < o.frames && slot.current; ++steps) {
@@ -226,7 +276,9 @@ int run_battle(const BattleRunOptions& o) {
     if ((s.battle_keys & key::kShot) && s.game.player) ++firing_steps;
     std::int32_t shots = 0;
     for (const Actor& a : s.actors.actors) {
-      if (a.flags != 0 && (a.team & kTeamSideMask) == 0 && (a.team & kTeamConsumed) != 0 && a.id == 0) ++shots;
+      if (a.flags == 0) continue;
+      if ((a.team & kTeamSideMask) == 0 && (a.team & kTeamConsumed) != 0 && a.id == 0) ++shots;
+      if (a.id > 0 && static_cast<std::size_t>(a.id) < kinds_seen.size()) kinds_seen[static_cast<std::size_t>(a.id)] = true;
     }
     most_shots = std::max(most_shots, shots);
     if (had_player && !s.game.player) ++ships_lost;
@@ -241,6 +293,7 @@ int run_battle(const BattleRunOptions& o) {
     }
     last_phase = s.stage_phase;
   }
+  watch->finish(s);
   // Leaving the battle writes the stage being recorded.
   if (slot.current) slot.current->leave(s);
   std::printf(
@@ -248,10 +301,13 @@ int run_battle(const BattleRunOptions& o) {
       "firing %u steps, %d shots at most\n",
       steps, s.stage_phase, s.stage, s.score, s.game.timer, s.game.lives, ships_lost, stages_cleared, firing_steps,
       most_shots);
-  if (state_file != nullptr && std::fclose(state_file) != 0) {
-    std::fprintf(stderr, "ERROR: %s: %s\n", o.state_text->c_str(), std::strerror(errno));
-    return 1;
+  std::printf("kinds seen:");
+  for (std::size_t k = 0; k < kinds_seen.size(); ++k) {
+    if (kinds_seen[k]) std::printf(" %zu", k);
   }
+  std::printf("\n");
+  const bool closed = close_output(o.state_text, state_file);
+  if (!close_output(o.stage_log, stage_file) || !closed) return 1;
   return 0;
 }
 

@@ -29,12 +29,20 @@ struct BattleRunOptions {
   std::optional<std::string> record_dir;
   // Plays a stage record instead of the keys.
   std::optional<std::string> replay;
+  // Special weapon types the first boss has taken besides its own (not with
+  // --replay): the evolution takes at most six of the seven and BOMBER (5)
+  // never, so this is how a game gets bombers.
+  std::vector<std::int32_t> boss_weapons;
   // Plays in the HD arena instead of the classic one.
   bool hd_arena = false;
   // Writes "frame<TAB>state text" lines for every hashed step whose frame
   // counter is a multiple of state_every (the golden logs' checkpoints).
   std::optional<std::string> state_text;
   std::uint32_t state_every = 1000;
+  // Writes a line for every step of every stage, from its intro to its end,
+  // with the state hash on every step or on the first and last (StageWatch).
+  std::optional<std::string> stage_log;
+  bool stage_hashes = false;
 };
 
 // Parses qn-sim's battle options; none for a usage error.

@@ -21,6 +21,7 @@ constexpr std::uint32_t kAllTypes = 0x7F0000;  // special types 0..6
 constexpr std::uint32_t kAims = 0x10;
 constexpr std::uint32_t kSwings = 0x20;
 constexpr std::uint32_t kHardens = 0x100;
+constexpr std::uint32_t kTrails = 0x200;  // trail emitters when behind the moving core
 
 struct Def {
   std::int32_t path;
@@ -57,8 +58,8 @@ constexpr Def kCore = {0, 0, kCoreKind, -82, -14, 384, 640, 2, 3, 8000, 90, -60,
 constexpr Def kParts[] = {
     // Top level: one part of each subtype per flank, out on the wing's edge;
     // both carry weapon groups.
-    {1, kAllTypes | kAims, kSub1, -40, -22, 320, 704, 1, 16, 3000, 50, -36, -22, 2, 1, 1, 0, 2, 0},
-    {2, kAllTypes, kSub2, -32, 32, 352, 736, 1, 18, 3000, 50, -28, 30, 2, 1, 1, 0, 2, 2},
+    {1, kAllTypes | kAims | kTrails, kSub1, -40, -22, 320, 704, 1, 16, 3000, 50, -36, -22, 2, 1, 1, 0, 2, 0},
+    {2, kAllTypes | kTrails, kSub2, -32, 32, 352, 736, 1, 18, 3000, 50, -28, 30, 2, 1, 1, 0, 2, 2},
     // Depth 2.
     {8, 0x0B0000, kSub1b, -26, -10, 320, 640, 2, 17, 2000, 36, -24, -8, 2, 1, 1, 0, 1, 4},
     {9, 0x550000 | kHardens | kAims, kSub1, -6, -30, 256, 576, 2, 19, 2500, 44, -8, -26, 2, 1, 1, 0, 1, 5},

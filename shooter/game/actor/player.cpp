@@ -319,6 +319,21 @@ void restore_player(GameState& state, std::uint16_t slot, const PlayerRecord& re
   aim.aim_width = record.aim_width;
 }
 
+PlayerRecord player_record(const GameState& state, std::uint16_t slot) {
+  const Actor& a = state.actors.at(slot);
+  const Transform& pos = a.position_tf();
+  const AimRecord& aim = state.spawn.aim;
+  PlayerRecord r;
+  r.x = pos.tx();
+  r.y = pos.ty();
+  r.weapon_mode = static_cast<std::int32_t>(a.work[kPlayerWeaponWord] & 0xFFFFu);
+  r.aim_x = aim.aim_x;
+  r.aim_y = aim.aim_y;
+  r.aim_angle = aim.aim_angle;
+  r.aim_width = aim.aim_width;
+  return r;
+}
+
 void player_event(GameState& state, std::uint16_t slot, std::int32_t event, std::uint32_t value) {
   if (event != 1) return;
   Actor& a = state.actors.at(slot);

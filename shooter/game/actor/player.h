@@ -32,5 +32,7 @@ struct PlayerRecord {
   std::uint16_t aim_width = 0;
 };
 void restore_player(GameState& state, std::uint16_t slot, const PlayerRecord& record);
+// The record of the ship in `slot` as it stands.
+PlayerRecord player_record(const GameState& state, std::uint16_t slot);
 
 }  // namespace qn

@@ -36,6 +36,16 @@ ActorPool new_actor_pool() {
   return pool;
 }
 
+void reset_empty_pool(ActorPool& pool) {
+  QN_CHECK(pool.actors.at(0).first_child == kNoSlot, "pool not empty");
+  for (std::size_t i = 1; i < pool.actors.size(); ++i) {
+    pool.actors[i] = Actor{};
+    pool.actors[i].hit_id = static_cast<std::uint16_t>(i);
+  }
+  pool.anims.assign(kAnimSlots, AnimSlot{});
+  pool.draw_heads.fill(kNoSlot);
+}
+
 void set_pool_bounds(ActorPool& pool, PoolArena arena) {
   pool.offscreen = {-100.0f, -32.0f, arena.hd ? arena.width + 100.0f : 740.0f, 512.0f};
   // Arena sizes are small positive values; the casts truncate like the

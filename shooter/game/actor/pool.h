@@ -58,6 +58,10 @@ struct ActorPool {
 };
 
 ActorPool new_actor_pool();
+// With no actor but the root left: every other record and every animation
+// slot as a new pool has them, so what ran before leaves nothing behind
+// (work words, transforms) for the next actors in those slots.
+void reset_empty_pool(ActorPool& pool);
 
 struct PoolArena {
   float width = 640.0f;

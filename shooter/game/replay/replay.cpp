@@ -81,16 +81,14 @@ void release(ReplayState& r) {
 }
 
 void append_player(const GameState& state, std::uint16_t player, std::vector<std::uint8_t>& out) {
-  const Actor& a = state.actors.at(player);
-  const Transform& t = a.position_tf();
-  const AimRecord& aim = state.spawn.aim;
-  put_f32(out, t.tx());
-  put_f32(out, t.ty());
-  put32(out, a.work[kPlayerWeaponWord] & 0xFFFFu);
-  put_f32(out, aim.aim_x);
-  put_f32(out, aim.aim_y);
-  put16(out, aim.aim_angle);
-  put16(out, aim.aim_width);
+  const PlayerRecord r = player_record(state, player);
+  put_f32(out, r.x);
+  put_f32(out, r.y);
+  put32(out, static_cast<std::uint32_t>(r.weapon_mode));
+  put_f32(out, r.aim_x);
+  put_f32(out, r.aim_y);
+  put16(out, r.aim_angle);
+  put16(out, r.aim_width);
 }
 
 // The smallest boss block: its `used` word and the 124 header bytes.
@@ -182,6 +180,7 @@ void set_play_mode(GameState& state, std::uint32_t play_mode, const std::optiona
     state.replay.path = state.home / path.value_or("");
     state.replay.mode = ReplayMode::Play;
   }
+  state.replay.ship.reset();
   state.replay.started = false;
 }
 
@@ -249,6 +248,7 @@ bool open_replay(GameState& state) {
 
   r.data = std::move(f.bytes);
   r.read_pos = pos;
+  r.ship.reset();
   r.started = false;
   return true;
 }
@@ -271,6 +271,7 @@ bool read_replay_frame(GameState& state, std::uint16_t player) {
   rec.aim_angle = get16(p + 20);
   rec.aim_width = get16(p + 22);
   r.read_pos += kPlayerRecordSize;
+  r.ship = rec;
   restore_player(state, player, rec);
   return true;
 }

@@ -2,7 +2,10 @@
 // The replay state of the game: off, recording or playing one stage record.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
+
+#include "shooter/game/actor/player.h"
 
 namespace qn {
 
@@ -15,6 +18,8 @@ struct ReplayState {
   bool started = false;         // a record is being written
   std::vector<std::uint8_t> data;  // the record being written or read
   std::size_t read_pos = 0;
+  // Playing: the ship's record, which seats the ship again at the intro.
+  std::optional<PlayerRecord> ship;
   // Key runs of the record.
   std::uint16_t run_keys = 0;
   std::uint32_t run_length = 0;

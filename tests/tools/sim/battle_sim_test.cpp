@@ -61,8 +61,24 @@ TEST_F(BattleSim, AutopilotClearsEvolvedStagesAndEndsWhenTheShipsAreLost) {
   EXPECT_NE(first.substr(0, 4000), slurp(other).substr(0, 4000));
 }
 
+// The stage log hashes the state with its blinking and frame count left
+// out and puts them back: the run itself stays the same.
+TEST_F(BattleSim, StageLogLeavesTheRunAsItIs) {
+  const fs::path plain = dir_ / "plain.log", watched = dir_ / "watched.log", stages = dir_ / "stages.txt";
+  ASSERT_EQ(run_sim("--frames 1500 --autopilot --hash-log '" + plain.string() + "'").code, 0);
+  const SimRun r = run_sim("--frames 1500 --autopilot --hash-log '" + watched.string() + "' --stage-log '" +
+                           stages.string() + "' --stage-hashes");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(slurp(plain), slurp(watched));
+  // Stage 1 from its intro on, one line a step with the hash at the end.
+  const std::string log = slurp(stages);
+  EXPECT_EQ(log.rfind("1 0 ", 0), 0u) << log.substr(0, 200);
+  EXPECT_NE(r.out.find("stage 1 ended: cleared, score "), std::string::npos) << r.out;
+}
+
 TEST_F(BattleSim, BadOptionsAreUsageErrors) {
-  for (const char* args : {"--stock", "--stock x", "--stock 100", "--frames -1"}) {
+  for (const char* args : {"--stock", "--stock x", "--stock 100", "--frames -1", "--boss-weapons 7",
+                           "--boss-weapons 5,", "--boss-weapons ,5", "--boss-weapons 5 --replay rec/x.rec"}) {
     EXPECT_EQ(run_sim(args).code, 2) << args;
   }
 }

@@ -6,6 +6,8 @@
 
 #include "engine/core/log.h"
 #include "shooter/game/actor/actors.h"
+#include "shooter/game/actor/kinds.h"
+#include "shooter/game/actor/player.h"
 #include "shooter/game/enm/battle/boss_ai.h"
 #include "shooter/game/hud/hud_task.h"
 #include "shooter/game/enm/evolve.h"
@@ -37,6 +39,38 @@ void free_removed_records(ActorPool& pool) {
   for (std::size_t i = 1; i < pool.actors.size(); ++i) {
     if (pool.actors[i].flags == kFlagRemoved) pool.actors[i].flags = 0;
   }
+}
+
+// A new ship in the first free low slot, at the start point.
+void place_ship(GameState& state) {
+  const float x = state.arena.hd ? state.arena.width / 2.0f : 320.0f;
+  state.game.player = spawn_actor(state, -1, 0, 0, x, 400.0f, 8, 0, KindInit::none());
+}
+
+// A stage starts from what its record carries and nothing else: a fresh
+// ship in an otherwise new pool. Shots still in flight, effects, the slots
+// the ship's children took when it last spawned and what earlier actors
+// left in free records would otherwise give the stage other slots, another
+// update order and other stale words than its replay has. A replay seats
+// the ship from the record it read; a live game from the ship as it
+// stands, which is what its record then holds. A stage that begins while
+// the ship is exploding keeps its pool: its record has no ship to play.
+void seat_ship_for_stage(GameState& state) {
+  Game& g = state.game;
+  if (!g.player) return;
+  const PlayerRecord ship = state.replay.mode == ReplayMode::Play && state.replay.ship
+                                ? *state.replay.ship
+                                : player_record(state, *g.player);
+  const std::uint8_t hit_tests = state.actors.hit_tests;
+  remove_all_actors(state);
+  reset_empty_pool(state.actors);
+  state.actors.hit_tests = hit_tests;
+  place_ship(state);
+  if (!g.player) return;
+  restore_player(state, *g.player, ship);
+  // No blinking through the banner: nothing can hit the ship before the
+  // battle starts.
+  send_actor_event(state, *g.player, 1, 0);
 }
 
 }  // namespace
@@ -190,6 +224,7 @@ void BattleScene::run_phases(GameState& state, bool& timer_ran) {
           if (state.music_mode == 2) play_stage_music(state);
         }
         state.hud_state_b = 1;
+        seat_ship_for_stage(state);
         start_record(state, g.player.has_value(), g.player.value_or(0));
         state.stage_phase = kPhaseIntroWait;
         continue;
@@ -356,8 +391,7 @@ void respawn_player(GameState& state) {
   } else if (g.flags & kGameOver) {
     return;
   }
-  const float x = state.arena.hd ? state.arena.width / 2.0f : 320.0f;
-  g.player = spawn_actor(state, -1, 0, 0, x, 400.0f, 8, 0, KindInit::none());
+  place_ship(state);
 }
 
 void step_timer(Game& g) {

@@ -573,6 +573,12 @@ std::optional<std::uint16_t> start_battle(GameState& state, bool player_present,
   b.side_parts = {0, 0};
   b.side_hardened = {0, 0};
   b.side_flagged = {0, 0};
+  // What the core and the AI last kept of the previous stage: a stage's
+  // record does not carry it, so its replay would start from other values.
+  b.player_direction = 0;
+  b.announcement = MoveAnnouncement{};
+  b.facing = 0;
+  b.aimed_shots = 0;
 
   // 2. Per-battle values.
   b.tempo_level = b.tempo / 512 + 1;

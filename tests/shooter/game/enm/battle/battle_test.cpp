@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "shooter/game/actor/player.h"
 #include "shooter/game/enm/battle/battle_scene.h"
 #include "shooter/game/hashlog/hash_log.h"
 #include "tests/shooter/game/enm/battle/battle_world.h"
@@ -134,6 +135,61 @@ TEST(BattlePhases, RunInOrderWithTheirCounters) {
   // 90 steps of 20 moved the whole stage-clear bonus into the timer.
   EXPECT_EQ(w.s.game.bonus, 0);
   EXPECT_EQ(w.s.game.timer, timer - 10 + 1800);
+}
+
+// What a stage record carries is all a stage starts from: at the intro the
+// ship is seated afresh in an otherwise new pool, with its place, weapon
+// and aim kept, as a replay of the stage seats it.
+TEST(BattlePhases, IntroSeatsAFreshShipInAnEmptyPool) {
+  BattleWorld w;
+  ASSERT_TRUE(w.start());
+  ASSERT_GT(w.step_until_phase(kPhaseIntro), 0);
+  const std::uint16_t old_ship = *w.s.game.player;
+  // Left over from before the intro: shots in flight, the ship's children
+  // in later slots (as after a respawn among other actors) and stale words
+  // in a free record.
+  std::vector<std::uint16_t> shots;
+  for (int i = 0; i < 3; ++i) {
+    SpawnTemplate t = w.s.spawn.templates[0];
+    t.x = 300.0f;
+    t.y = 200.0f;
+    const auto shot = spawn_from_template(w.s, t);
+    ASSERT_TRUE(shot.has_value());
+    shots.push_back(*shot);
+  }
+  w.at(200).work[5] = 77;
+  w.at(200).color = 0x12345678u;
+  w.at(old_ship).position_tf().at(2, 0) = 111.0f;
+  w.at(old_ship).position_tf().at(2, 1) = 222.0f;
+  set_weapon_mode(w.s, old_ship, 1, 111.0f, 222.0f);
+  w.s.spawn.aim.aim_x = 150.0f;
+  w.s.spawn.aim.aim_y = 100.0f;
+  w.at(old_ship).age = 500;
+  const PlayerRecord before = player_record(w.s, old_ship);
+
+  ASSERT_TRUE(w.step());
+  ASSERT_EQ(w.s.stage_phase, kPhaseIntroWait);
+  ASSERT_TRUE(w.s.game.player.has_value());
+  const std::uint16_t ship = *w.s.game.player;
+  EXPECT_EQ(ship, 1);
+  // The ship and its two children (the muzzle flash and the aiming cone),
+  // nothing else.
+  EXPECT_EQ(w.s.actors.live_count, 3);
+  EXPECT_EQ(w.at(ship).work[kPlayerMuzzleWord], 9u);
+  EXPECT_EQ(w.at(ship).work[kPlayerConeWord], 10u);
+  for (const std::uint16_t shot : shots) EXPECT_EQ(w.at(shot).flags & kFlagSetUp, 0u) << shot;
+  EXPECT_EQ(w.at(200).work[5], 0u);
+  EXPECT_EQ(w.at(200).color, 0xFFFFFFFFu);
+  EXPECT_LT(w.at(ship).age, 2);
+  const PlayerRecord after = player_record(w.s, ship);
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.y, before.y);
+  EXPECT_EQ(after.weapon_mode, 1);
+  EXPECT_EQ(after.aim_x, before.aim_x);
+  EXPECT_EQ(after.aim_y, before.aim_y);
+  // Not blinking through the banner, and no hit test turned on by it.
+  EXPECT_EQ(w.at(ship).team, 0x60);
+  EXPECT_EQ(w.s.actors.hit_tests & 1, 0);
 }
 
 TEST(BattlePhases, TimeOverEndsTheGameAndTheSceneFadesOut) {

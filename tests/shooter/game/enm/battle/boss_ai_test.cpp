@@ -435,6 +435,11 @@ TEST(StartBattle, ResetsTheCountersAndSpawnsTheCore) {
   b.reach = 512;
   b.tempo = 1024;
   b.max_depth = 4;
+  // Kept by the core and the AI through the previous stage.
+  b.facing = 300;
+  b.announcement = MoveAnnouncement{3, 300, 40, 2.0f};
+  b.aimed_shots = 6;
+  b.player_direction = 2;
   respawn_player(w.s);
   const std::uint16_t ship = *w.s.game.player;
   const auto core = start_battle(w.s, true, ship);
@@ -458,6 +463,11 @@ TEST(StartBattle, ResetsTheCountersAndSpawnsTheCore) {
   EXPECT_EQ(b.last_player_y, 400.0f);
   EXPECT_EQ(b.side_parts_start, b.side_parts);
   EXPECT_EQ(b.parts_at_start, b.parts_alive);
+  EXPECT_EQ(b.facing, 0);
+  EXPECT_EQ(b.announcement.steps, 0);
+  EXPECT_EQ(b.announcement.factor, 0.0f);
+  EXPECT_EQ(b.aimed_shots, 0);
+  EXPECT_EQ(b.player_direction, 0);
 }
 
 }  // namespace
