@@ -9,11 +9,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <span>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "shooter/game/score_table/score_table.h"
+#include "shooter/game/settings/file_replace.h"
 #include "tests/fuzz/battle.h"
 
 namespace qn::fuzz {
@@ -27,9 +28,14 @@ using Bytes = std::vector<std::uint8_t>;
   std::abort();
 }
 
+// Crafted steps make files of up to 16 MiB: read them in one go.
 Bytes read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  std::ifstream in(p, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  Bytes b(static_cast<std::size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  return b;
 }
 
 std::uint64_t get64(const Bytes& b, std::size_t at) {
@@ -83,6 +89,17 @@ void check_save(const Bytes& before, const Bytes& after, std::size_t record) {
 }  // namespace
 
 void score_file(const std::uint8_t* d, std::size_t n) {
+  // Flushes to disk and warnings only slow the search down; the other
+  // targets of a process get both back.
+  struct Quiet {
+    SyncCall sync = set_sync_call([](int) { return 0; });
+    LogLevel level = log_level();
+    Quiet() { set_log_level(LogLevel::Error); }
+    ~Quiet() {
+      set_sync_call(sync);
+      set_log_level(level);
+    }
+  } quiet;
   // A control byte, a score to enter, then the file.
   if (n < 5) return;
   const bool hd = d[0] & 1;
