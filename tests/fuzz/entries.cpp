@@ -27,6 +27,7 @@
 #include "shooter/game/settings/settings.h"
 #include "shooter/main/launch_options.h"
 #include "tests/fuzz/battle.h"
+#include "tests/fuzz/score_file.h"
 #include "tools/artcook/cook.h"
 #include "tools/render/canvas_text.h"
 #include "tools/standin/standin_plan.h"
@@ -214,6 +215,7 @@ const Target kTargets[] = {
     {"numbers_cli", numbers_cli},   {"svg", svg},
     {"canvas_text", canvas_text},   {"battle_plan", battle_plan},
     {"battle_replay", battle_replay},
+    {"score_file", score_file},
 };
 
 }  // namespace

@@ -199,7 +199,8 @@ void HudTask::end_entry(GameState& state) {
   ScoreTable& table = state.score_tables[0];
   insert_score(table, state.score, state.final_frames, state.final_stage, state.dead_count, name, state.arena.width,
                state.arena.height);
-  // A failed save keeps the row in memory; the score file logs why.
+  // A failed save is logged there, and the table keeps the row for its next
+  // save in the run.
   (void)save_scores(table);
   go(20);
 }

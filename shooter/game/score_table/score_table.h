@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qn {
 
@@ -35,6 +36,13 @@ struct ArenaSize {
   friend bool operator==(const ArenaSize&, const ArenaSize&) = default;
 };
 
+// One rule key's rows as a file record holds them.
+struct ScoreRecord {
+  std::uint64_t rule_key = kDefaultRuleKey;
+  std::array<ScoreEntry, kScoreRows> entries{};
+  std::array<ArenaSize, kScoreRows> arena_sizes{};
+};
+
 struct ScoreTable {
   std::optional<std::filesystem::path> path;  // none: nothing is loaded or kept
   std::uint64_t rule_key = kDefaultRuleKey;
@@ -44,7 +52,16 @@ struct ScoreTable {
   std::uint16_t arena_height = 480;
   bool hd = false;
   std::array<ArenaSize, kScoreRows> arena_sizes{};  // HD only; (0, 0) none stored
+  // Records whose save failed, newer than the file's: loading takes them,
+  // and the next save that succeeds writes them too.
+  std::vector<ScoreRecord> unsaved;
+  // Why the file, which exists, could not be read whole; such a file is
+  // never written over in the run. Empty when it could.
+  std::string unreadable;
 };
+
+// The table's rows under its rule key.
+ScoreRecord score_record(const ScoreTable& table);
 
 // No path, the default key, all rows zero, 640x480, classic.
 ScoreTable empty_score_table();
@@ -52,16 +69,19 @@ ScoreTable empty_score_table();
 void default_scores(ScoreTable& table);
 
 // Start-up, classic table: the path and the default key; when the file is
-// missing it is created from the older profile's Score section.
+// missing it is created from the older profile's Score section. A table
+// whose file cannot be made keeps its path, so a later save makes it.
 void import_old_scores(ScoreTable& table, const std::filesystem::path& path, Profile& profile);
 // Start-up, HD table: created with the default rows when missing.
 void open_hd_scores(ScoreTable& table, const std::filesystem::path& path);
 
 // The record of the table's rule key; false when there is none or the file
-// cannot be read. A broken file is copied to "<name>.broken" and rewritten
-// with the defaults of this key.
+// cannot be read. A broken file is copied to a fresh "<name>.broken" (then
+// ".broken.2", ...) and rewritten with the defaults of this key.
 bool load_scores(ScoreTable& table);
-// Writes this key's record into the file, keeping the other records.
+// Writes this key's record (and any unsaved ones) into the file, keeping the
+// other records; a missing file is made. A failure is logged with the file
+// and why, and the record is kept for the next save.
 bool save_scores(ScoreTable& table);
 // Replaces the file with one holding only this table's record.
 bool write_score_file(const ScoreTable& table);

@@ -15,6 +15,7 @@
 #include "shooter/data/pack.h"
 #include "shooter/game/enm/boss.h"
 #include "shooter/game/enm/plan.h"
+#include "shooter/game/score_table/score_table.h"
 #include "shooter/game/settings/settings.h"
 #include "tools/standin/standin_plan.h"
 
@@ -114,6 +115,20 @@ int main(int argc, char** argv) {
     qn::settings_set_str(s, "game.arena", "hd");
     qn::settings_set_f32(s, "audio.volume", 0.75f);
     put(out, "settings", "qn-vode.ini", text(qn::settings_text(s)));
+  }
+  for (const bool hd : {false, true}) {
+    // A score file as the game writes it, behind the control byte (the key of
+    // its first record) and a score to enter.
+    qn::ScoreTable t = qn::empty_score_table();
+    t.hd = hd;
+    t.path = out / "seed.sco";
+    qn::default_scores(t);
+    if (!qn::write_score_file(t)) return 1;
+    Bytes b = {static_cast<std::uint8_t>(hd ? 7 : 6), 0x50, 0xC3, 0, 0};
+    const Bytes file = read(*t.path);
+    b.insert(b.end(), file.begin(), file.end());
+    put(out, "score_file", hd ? "hd" : "classic", b);
+    fs::remove(*t.path);
   }
   put(out, "profile_scores", "ini", text("\x01[Option]\nse=9\nbgm=7\n[Score]\nscore1=80000\nname1=---\n"));
   put(out, "numbers_cli", "script", text(std::string("--script\0") + "0-10:shot,20:left\0--seed\0" + "42\0--frames\0" + "600"));

@@ -91,8 +91,9 @@ TEST(LoadProfile, HomeThatCannotBeMadeFallsBackToDefaults) {
   testing::internal::CaptureStderr();
   load_profile(*s, base / "home");
   testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(s->score_tables[0].path.has_value());
-  EXPECT_FALSE(s->score_tables[1].path.has_value());
+  // The tables keep their files, so a later save tries again.
+  EXPECT_EQ(s->score_tables[0].path, base / "home" / "qn.sco");
+  EXPECT_EQ(s->score_tables[1].path, base / "home" / "qn-hd.sco");
   EXPECT_EQ(s->score_tables[0].entries[0].score, 80000u);
   EXPECT_EQ(s->score_tables[1].entries[7].score, 10000u);
 }

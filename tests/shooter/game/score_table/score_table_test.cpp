@@ -9,55 +9,12 @@
 
 #include "shooter/game/profile/profile.h"
 #include "shooter/game/score_table/score_table.h"
+#include "tests/shooter/game/score_table/score_files.h"
 
 namespace qn {
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-struct ScoreFiles : testing::Test {
-  fs::path dir;
-  void SetUp() override {
-    dir = fs::path(testing::TempDir()) /
-          ("qn_sco_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  static void write(const fs::path& p, const Bytes& b) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  }
-  static Bytes read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
-  ScoreTable table(const std::string& name, bool hd, std::uint64_t key = kDefaultRuleKey) const {
-    ScoreTable t = empty_score_table();
-    t.path = dir / name;
-    t.hd = hd;
-    t.rule_key = key;
-    return t;
-  }
-};
-
-void put32(Bytes& b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-std::uint32_t at32(const Bytes& b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
-}
-Bytes header(std::uint32_t count, std::uint32_t size) {
-  Bytes b;
-  put32(b, 103);
-  put32(b, count);
-  put32(b, size);
-  return b;
-}
-std::array<char, 4> name(const char* n) {
-  std::array<char, 4> a{};
-  std::memcpy(a.data(), n, std::min<std::size_t>(std::strlen(n), 3));
-  return a;
-}
+using namespace score_test;
 
 TEST_F(ScoreFiles, TwoRuleKeysKeepBothOnSave) {
   const std::uint64_t other = 0x0002000300000000ull;  // stock 3, extend 2
@@ -114,62 +71,6 @@ TEST_F(ScoreFiles, HdSizesTravelWithTheirRowsAndACutRecordHasNone) {
   EXPECT_NE(score_screen_text(cut, false).text.find("6TH WID 0000045000   1   0  00:00:00      ---\n"),
             std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "qn-hd.sco.broken"));
-}
-
-TEST_F(ScoreFiles, BrokenFilesAreCopiedAsideAndRewritten) {
-  Bytes record = header(1, 136);
-  record.resize(12 + 136, 0);
-  record[12] = 0x00;
-  record[13] = 0x00;
-  record[14] = 0xB4;  // the default key, all rows zero
-  struct Case {
-    const char* what;
-    bool hd;
-    Bytes bytes;
-  };
-  Bytes past_end = header(2, 136);
-  past_end.insert(past_end.end(), record.begin() + 12, record.end());  // only one of two
-  Bytes huge_count = header(0x7FFFFFFF, 168);
-  huge_count.resize(12 + 168, 0);
-  const Case cases[] = {
-      {"short", false, {103, 0, 0}},
-      {"bad magic", false, [] { Bytes b = header(0, 136); b[0] = 104; return b; }()},
-      {"record size 0", false, header(1, 0)},
-      {"record size -1", false, header(1, 0xFFFFFFFFu)},
-      {"classic size in the HD file", true, record},
-      {"HD size in the classic file", false, [] { Bytes b = header(1, 168); b.resize(12 + 168, 0); return b; }()},
-      {"count past the end", false, past_end},
-      {"count near 2^31", true, huge_count},
-  };
-  for (const Case& c : cases) {
-    const std::string file = c.hd ? "qn-hd.sco" : "qn.sco";
-    fs::remove(dir / (file + ".broken"));
-    write(dir / file, c.bytes);
-    ScoreTable t = table(file, c.hd);
-    t.entries[0].score = 1;  // replaced by the defaults
-    EXPECT_FALSE(save_scores(t)) << c.what;  // a broken file is never patched
-    EXPECT_EQ(read(dir / file), c.bytes) << c.what;
-
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(load_scores(t)) << c.what;
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Score data was broken."), std::string::npos) << c.what;
-    EXPECT_EQ(read(dir / (file + ".broken")), c.bytes) << c.what;
-    EXPECT_EQ(t.entries[0].score, 80000u) << c.what;
-    // The file now holds the defaults of this key alone.
-    const Bytes now = read(dir / file);
-    EXPECT_EQ(now.size(), 12u + (c.hd ? 168u : 136u)) << c.what;
-    ScoreTable again = table(file, c.hd);
-    EXPECT_TRUE(load_scores(again)) << c.what;
-  }
-  // A count of zero or less is no records, not a broken file.
-  write(dir / "qn.sco", header(0xFFFFFFF0u, 136));
-  ScoreTable none = table("qn.sco", false);
-  EXPECT_FALSE(load_scores(none));
-  EXPECT_TRUE(save_scores(none));
-  // The appended record is counted from the records there were: none.
-  EXPECT_EQ(at32(read(dir / "qn.sco"), 4), 1u);
-  EXPECT_TRUE(load_scores(none));
 }
 
 TEST_F(ScoreFiles, InsertRanksAndScreenText) {
@@ -270,13 +171,18 @@ TEST_F(ScoreFiles, HdFileIsCreatedOnlyWhenMissing) {
   ScoreTable u = empty_score_table();
   open_hd_scores(u, dir / "qn-hd.sco");
   EXPECT_EQ(read(dir / "qn-hd.sco"), kept);
-  // A folder that cannot hold the file: the table keeps no path.
+  // A folder that cannot hold the file yet: the table keeps its path, and
+  // the file is made once the folder is there.
   ScoreTable v = empty_score_table();
   testing::internal::CaptureStderr();
-  open_hd_scores(v, dir / "nowhere" / "qn-hd.sco");
-  testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(v.path.has_value());
+  open_hd_scores(v, dir / "later" / "qn-hd.sco");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write " + (dir / "later" / "qn-hd.sco").string()),
+            std::string::npos);
+  EXPECT_EQ(v.path, dir / "later" / "qn-hd.sco");
   EXPECT_EQ(v.entries[0].score, 80000u);
+  fs::create_directory(dir / "later");
+  ASSERT_TRUE(save_scores(v));
+  EXPECT_EQ(read(dir / "later" / "qn-hd.sco").size(), 12u + 168u);
 }
 
 }  // namespace
