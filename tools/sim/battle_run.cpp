@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "shooter/art/art.h"
@@ -15,6 +16,7 @@
 #include "shooter/game/hashlog/hash_log.h"
 #include "shooter/game/profile/load_profile.h"
 #include "shooter/game/replay/replay.h"
+#include "shooter/game/score_table/score_table.h"
 #include "shooter/game/task/game_state.h"
 #include "shooter/main/entry.h"
 #include "shooter/main/game_app.h"
@@ -155,6 +157,9 @@ int run_battle(const BattleRunOptions& o) {
     return 1;
   }
   GameState& s = **state;
+  // The folder is a home as the game's own: profile, score files, rec/. Its
+  // profile and settings come first, so that the command line wins.
+  if (o.record_dir) load_profile(s, *o.record_dir);
   // The battle builds its first boss from this seed when it enters.
   if (o.seed) s.seed = *o.seed;
   if (o.stock || o.time_limit) {
@@ -162,6 +167,15 @@ int run_battle(const BattleRunOptions& o) {
     if (o.stock) rules.stock = static_cast<std::int16_t>(*o.stock);
     if (o.time_limit) rules.time_limit = static_cast<std::int16_t>(*o.time_limit);
     s.rule_key = rules_to_key(rules);
+    // The score tables follow the rules they are kept for.
+    if (o.record_dir) key_score_tables(s.score_tables, s.rule_key);
+  }
+  if (o.hd_arena) s.hd_arena = *o.hd_arena ? 1 : 0;
+  // The first score table is the arena's own.
+  if (o.record_dir && s.score_tables[0].hd != (s.hd_arena == 1)) std::swap(s.score_tables[0], s.score_tables[1]);
+  if (s.hd_arena == 1) {
+    // As in a 1280x720 window: the HD arena's width follows the aspect.
+    s.logical_width = 1280.0f / 720.0f * 480.0f;
   }
   if (o.hash_log) {
     const Status st = open_hash_log(s, *o.hash_log);
@@ -169,11 +183,6 @@ int run_battle(const BattleRunOptions& o) {
       std::fprintf(stderr, "ERROR: %s\n", st.error().c_str());
       return 1;
     }
-  }
-  if (o.hd_arena) {
-    // As in a 1280x720 window: the HD arena's width follows the aspect.
-    s.hd_arena = 1;
-    s.logical_width = 1280.0f / 720.0f * 480.0f;
   }
   std::FILE* state_file = nullptr;
   if (o.state_text) {
@@ -197,8 +206,6 @@ int run_battle(const BattleRunOptions& o) {
   }
 
   if (o.record_dir) {
-    // The folder is a home as the game's own: profile, score files, rec/.
-    load_profile(s, *o.record_dir);
     set_play_mode(s, 0, std::nullopt);
   } else if (o.replay) {
     // An absolute path stands as it is; a relative one is taken from here.

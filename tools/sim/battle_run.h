@@ -29,8 +29,8 @@ struct BattleRunOptions {
   std::optional<std::string> record_dir;
   // Plays a stage record instead of the keys.
   std::optional<std::string> replay;
-  // Plays in the HD arena instead of the classic one.
-  bool hd_arena = false;
+  // The arena (HD or classic); none keeps the home's setting, else classic.
+  std::optional<bool> hd_arena;
   // Writes "frame<TAB>state text" lines for every hashed step whose frame
   // counter is a multiple of state_every (the golden logs' checkpoints).
   std::optional<std::string> state_text;
