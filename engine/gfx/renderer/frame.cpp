@@ -145,9 +145,11 @@ void build_shape(Renderer& r, const ShapeItem& item, float s, float px) {
   if (r.perf_estimate) {
     account_cooked(r, item);
     r.draw_stats[-2].first += 1;
-    const EstimateContext ec = estimate_context(r);
+    Viewport view;
+    view.origin = r.frame_origin;
+    view.scale = r.frame_px;
     for (size_t i = 0; i < n; ++i) {
-      const double T = triangle_estimate(ec, tris[i], item.transform);
+      const double T = fill_triangle_cost(tris[i], item.transform, view, r.frame_width, r.frame_height);
       r.stats.est_analytic_px += T;
       r.stats.est_edge_tests += double(3 * n + i + 1) * T;
     }
