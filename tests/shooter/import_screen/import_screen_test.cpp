@@ -10,6 +10,7 @@
 
 #include "shooter/art/art.h"
 #include "shooter/game/text/fonts.h"
+#include "tests/support/test_dirs.h"
 
 namespace qn {
 namespace {
@@ -21,8 +22,7 @@ const Art& art() {
 }
 
 fs::path standin(const char* name) {
-  const char* build = std::getenv("QN_BUILD_DIR");
-  return fs::path(build ? build : ".") / "standin" / name;
+  return test::build_dir() / "standin" / name;
 }
 
 // The screen over a fresh home folder and a search folder of its own, with

@@ -29,6 +29,7 @@
 #include "shooter/main/game_app.h"
 #include "shooter/main/loop_adapters.h"
 #include "shooter/main/run_loop.h"
+#include "tests/support/test_dirs.h"
 
 namespace qn {
 namespace {
@@ -117,8 +118,7 @@ void key(SDL_Scancode code, bool down) {
 }
 
 fs::path standin_data() {
-  const char* build = std::getenv("QN_BUILD_DIR");
-  return fs::path(build ? build : ".") / "standin" / "data.bin";
+  return test::build_dir() / "standin" / "data.bin";
 }
 
 HudTask* hud_of(GameState& s) {
