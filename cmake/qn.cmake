@@ -76,6 +76,17 @@ function(qn_test)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# qn_test_by_hand(target label filter): runs the filtered cases of a test
+# binary as a developer would by hand, from another folder and without the
+# folders CTest names in the environment.
+function(qn_test_by_hand target label filter)
+  add_test(NAME ${target}.by_hand
+           COMMAND ${CMAKE_COMMAND} -E env --unset=QN_SOURCE_DIR --unset=QN_BUILD_DIR
+                   $<TARGET_FILE:${target}> --gtest_filter=${filter}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${target}.by_hand PROPERTIES LABELS ${label})
+endfunction()
+
 # qn_tool(NAME exe [DEPS libs...] [SOURCES ...]): a developer tool in build/tools.
 function(qn_tool)
   cmake_parse_arguments(T "" "NAME" "DEPS;SOURCES" ${ARGN})

@@ -42,6 +42,8 @@ void take_snapshot(FrameSnapshots& s, bool drew, const Canvas& app_canvas) {
 
 void add_border_lines(Canvas& c, const Viewport& view) {
   const float W = c.size.x, H = c.size.y;
+  // A canvas no step has drawn has no area to border: the frame stays cleared.
+  if (!(W > 0.0f && H > 0.0f)) return;
   const float ox = view.origin.x, oy = view.origin.y, ew = view.extent.x, eh = view.extent.y;
   const bool left = ox < -0.5f, right = ox + ew > W + 0.5f, top = oy < -0.5f, bottom = oy + eh > H + 0.5f;
   if (!left && !right && !top && !bottom) return;

@@ -12,17 +12,14 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/test_dirs.h"
+
 namespace qn::test {
 
 struct ShellRun {
   int code = -1;  // -1 when the command did not end normally
   std::string out;
 };
-
-inline std::filesystem::path build_dir() {
-  const char* b = std::getenv("QN_BUILD_DIR");
-  return b ? std::filesystem::path(b) : std::filesystem::path(".");
-}
 
 inline std::string slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

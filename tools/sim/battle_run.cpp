@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "shooter/art/art.h"
@@ -17,6 +18,7 @@
 #include "shooter/game/hashlog/hash_log.h"
 #include "shooter/game/profile/load_profile.h"
 #include "shooter/game/replay/replay.h"
+#include "shooter/game/score_table/score_table.h"
 #include "shooter/game/task/game_state.h"
 #include "shooter/main/entry.h"
 #include "shooter/main/game_app.h"
@@ -203,6 +205,15 @@ int run_battle(const BattleRunOptions& o) {
     if (o.stock) rules.stock = static_cast<std::int16_t>(*o.stock);
     if (o.time_limit) rules.time_limit = static_cast<std::int16_t>(*o.time_limit);
     s.rule_key = rules_to_key(rules);
+    // The score tables follow the rules they are kept for.
+    if (o.record_dir) key_score_tables(s.score_tables, s.rule_key);
+  }
+  if (o.hd_arena) s.hd_arena = *o.hd_arena ? 1 : 0;
+  // The first score table is the arena's own.
+  if (o.record_dir && s.score_tables[0].hd != (s.hd_arena == 1)) std::swap(s.score_tables[0], s.score_tables[1]);
+  if (s.hd_arena == 1) {
+    // As in a 1280x720 window: the HD arena's width follows the aspect.
+    s.logical_width = 1280.0f / 720.0f * 480.0f;
   }
   if (o.hash_log) {
     const Status st = open_hash_log(s, *o.hash_log);
@@ -210,11 +221,6 @@ int run_battle(const BattleRunOptions& o) {
       std::fprintf(stderr, "ERROR: %s\n", st.error().c_str());
       return 1;
     }
-  }
-  if (o.hd_arena) {
-    // As in a 1280x720 window: the HD arena's width follows the aspect.
-    s.hd_arena = 1;
-    s.logical_width = 1280.0f / 720.0f * 480.0f;
   }
   std::FILE* state_file = nullptr;
   if (!open_output(o.state_text, state_file)) return 1;

@@ -33,8 +33,8 @@ struct BattleRunOptions {
   // --replay): the evolution takes at most six of the seven and BOMBER (5)
   // never, so this is how a game gets bombers.
   std::vector<std::int32_t> boss_weapons;
-  // Plays in the HD arena instead of the classic one.
-  bool hd_arena = false;
+  // The arena (HD or classic); none keeps the home's setting, else classic.
+  std::optional<bool> hd_arena;
   // Writes "frame<TAB>state text" lines for every hashed step whose frame
   // counter is a multiple of state_every (the golden logs' checkpoints).
   std::optional<std::string> state_text;

@@ -92,7 +92,8 @@ void Waker::wake() const {
 void park_current_thread(Waker::State& state) {
   std::unique_lock<std::mutex> lock(g_park_mutex);
   // A wake that came before we got here leaves the signal set.
-  g_park_cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return state.parked_signal.load(); });
+  if (!g_park_cv.wait_for(lock, state.recheck, [&] { return state.parked_signal.load(); }))
+    state.unsignalled_parks.fetch_add(1);
   state.parked_signal.store(false);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // GPU bring-up: adapter, device and queue, logged as they are chosen.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +39,10 @@ class Waker {
     std::atomic<uint8_t> woken{0};
     std::thread::id thread;
     std::atomic<bool> parked_signal{false};
+    // A park looks at `woken` again after this even without a signal; the
+    // parks that ended so are counted (a lost signal, or a slow waker).
+    std::chrono::milliseconds recheck{50};
+    std::atomic<uint32_t> unsignalled_parks{0};
   };
   std::shared_ptr<State> state;
 };

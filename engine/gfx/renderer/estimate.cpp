@@ -46,20 +46,6 @@ double segment_estimate(const EstimateContext& c, Vec2 a, Vec2 b, const Transfor
   return (L + 3) * (c.px + 3);
 }
 
-double triangle_estimate(const EstimateContext& c, const FillTriangle& tri, const Transform& t) {
-  const Vec2 a = device(c, t, tri.p0), b = device(c, t, tri.p1), d = device(c, t, tri.p2);
-  const double perimeter = std::hypot(b.x - a.x, b.y - a.y) + std::hypot(d.x - b.x, d.y - b.y) +
-                           std::hypot(a.x - d.x, a.y - d.y);
-  const double twice = (double(b.x) - a.x) * (double(d.y) - a.y) - (double(b.y) - a.y) * (double(d.x) - a.x);
-  const double I = 1.25 * perimeter + std::fabs(twice) * 0.5;
-  const double lox = std::min({a.x, b.x, d.x}), hix = std::max({a.x, b.x, d.x});
-  const double loy = std::min({a.y, b.y, d.y}), hiy = std::max({a.y, b.y, d.y});
-  const double box = (hix - lox) * (hiy - loy);
-  const double w = std::max(0.0, std::min<double>(hix, c.width) - std::max(lox, 0.0));
-  const double h = std::max(0.0, std::min<double>(hiy, c.height) - std::max(loy, 0.0));
-  return I * std::min(w * h / std::max(box, 1e-6), 1.0);
-}
-
 LayerSums layer_sums(const Renderer& r, const EstimateContext& c, uint32_t first, uint32_t count, const Transform& t) {
   LayerSums s;
   for (uint64_t i = first; i < uint64_t(first) + count; ++i) {

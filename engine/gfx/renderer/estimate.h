@@ -5,7 +5,6 @@
 
 #include "engine/gfx/canvas/transform.h"
 #include "engine/gfx/canvas/vec2.h"
-#include "engine/gfx/fills/fills.h"
 
 namespace qn {
 
@@ -21,7 +20,6 @@ struct EstimateContext {
 double rect_estimate(const EstimateContext& c, const float rect[4], const Transform& t);
 // A segment: its visible length L in device pixels, (L + 3) x (px + 3).
 double segment_estimate(const EstimateContext& c, Vec2 a, Vec2 b, const Transform& t);
-double triangle_estimate(const EstimateContext& c, const FillTriangle& tri, const Transform& t);
 
 struct LayerSums {
   double pixels = 0, visits = 0, noise = 0;

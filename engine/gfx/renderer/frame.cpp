@@ -145,9 +145,11 @@ void build_shape(Renderer& r, const ShapeItem& item, float s, float px) {
   if (r.perf_estimate) {
     account_cooked(r, item);
     r.draw_stats[-2].first += 1;
-    const EstimateContext ec = estimate_context(r);
+    Viewport view;
+    view.origin = r.frame_origin;
+    view.scale = r.frame_px;
     for (size_t i = 0; i < n; ++i) {
-      const double T = triangle_estimate(ec, tris[i], item.transform);
+      const double T = fill_triangle_cost(tris[i], item.transform, view, r.frame_width, r.frame_height);
       r.stats.est_analytic_px += T;
       r.stats.est_edge_tests += double(3 * n + i + 1) * T;
     }
@@ -265,33 +267,6 @@ void write_list(const Renderer& r, const Buffer& buffer, uint32_t capacity, cons
 
 }  // namespace
 
-FrameView frame_view(Vec2 logical, uint32_t TW, uint32_t TH, uint32_t fit_w, uint32_t fit_h) {
-  const float w = std::max(logical.x, 1.0f), h = std::max(logical.y, 1.0f);
-  const float W = static_cast<float>(std::max(fit_w, 1u)), H = static_cast<float>(std::max(fit_h, 1u));
-  float s = std::max(std::min(W / w, H / h), 0.001f);
-  FrameView v;
-  v.extent = {W / s, H / s};
-  v.origin = {(w - v.extent.x) / 2, (h - v.extent.y) / 2};
-  const uint32_t Wu = static_cast<uint32_t>(W), Hu = static_cast<uint32_t>(H);
-  v.x0 = floor_u32((W - w * s) / 2);
-  v.y0 = floor_u32((H - h * s) / 2);
-  v.width = std::min(round_u32(w * s), Wu - std::min(v.x0, Wu));
-  v.height = std::min(round_u32(h * s), Hu - std::min(v.y0, Hu));
-  if (TW != Wu || TH != Hu) {
-    const float kx = static_cast<float>(TW) / W, ky = static_cast<float>(TH) / H;
-    const uint32_t x0 = round_u32(v.x0 * kx), y0 = round_u32(v.y0 * ky);
-    const uint32_t x1 = std::min(round_u32((v.x0 + v.width) * kx), TW);
-    const uint32_t y1 = std::min(round_u32((v.y0 + v.height) * ky), TH);
-    v.x0 = x0;
-    v.y0 = y0;
-    v.width = x1 > x0 ? x1 - x0 : 0;
-    v.height = y1 > y0 ? y1 - y0 : 0;
-    s = s * std::min(kx, ky);
-  }
-  v.px = s;
-  return v;
-}
-
 void push_lines(Renderer& r, std::span<const Segment> segments, const Transform& t, uint32_t color,
                 BlendMode blend, uint8_t clip) {
   const uint32_t first = static_cast<uint32_t>(r.lines.size());
@@ -323,8 +298,9 @@ void push_lines(Renderer& r, std::span<const Segment> segments, const Transform&
 
 void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, uint32_t TW, uint32_t TH,
                   uint32_t fit_w, uint32_t fit_h) {
-  // 1. View fit.
-  const FrameView fv = frame_view(canvas.size, TW, TH, fit_w, fit_h);
+  // 1. View fit: the letterbox of the fit size, moved to the target's size.
+  const Viewport fv =
+      refit_view(fit_view(canvas.size, fit_w, fit_h), std::max(fit_w, 1u), std::max(fit_h, 1u), TW, TH);
   // 2. Frame start.
   const auto t0 = Clock::now();
   r.stats = FrameStats{};
@@ -341,7 +317,7 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
                         ? r.cost_model.raster_visits_per_px * double(TW) * double(TH)
                         : r.cost_model.raster_budget;
   r.frame_origin = fv.origin;
-  r.frame_px = fv.px;
+  r.frame_px = fv.scale;
   r.frame_width = TW;
   r.frame_height = TH;
   SpriteCache& cache = r.sprite_cache;
@@ -358,9 +334,9 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
     const ItemCommon& c = common(item);
     const float s = min_row_length(c.transform);
     if (const auto* sprite = std::get_if<SpriteItem>(&item)) {
-      build_sprite(r, *sprite, s, fv.px);
+      build_sprite(r, *sprite, s, fv.scale);
     } else {
-      build_shape(r, std::get<ShapeItem>(item), s, fv.px);
+      build_shape(r, std::get<ShapeItem>(item), s, fv.scale);
     }
   }
   // The raster jobs, by page (stable), after the frame's own instances.
@@ -395,7 +371,7 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
   ViewUniform view{{2 / fv.extent.x, -2 / fv.extent.y},
                    {-1 - 2 * fv.origin.x / fv.extent.x, 1 + 2 * fv.origin.y / fv.extent.y},
                    r.time,
-                   fv.px,
+                   fv.scale,
                    {fv.origin.x, fv.origin.y}};
   {
     uint8_t bytes[sizeof view];

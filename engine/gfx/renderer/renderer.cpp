@@ -112,11 +112,12 @@ RenderPipeline make_pipeline(const BuildContext& c, std::optional<BlendMode> ble
     d.blend = BlendState{{BlendFactor::One, over ? BlendFactor::OneMinusSrcAlpha : BlendFactor::One},
                          {BlendFactor::One, over ? BlendFactor::OneMinusSrcAlpha : BlendFactor::One}};
     if (c.count_visits) d.fragment_constants = {{"count_visits", 1}};
-    if (lean) d.fragment_constants.push_back({"lean_paint", 1});
     if (kind == BatchKind::Cached && c.cached_tap_px > 0)
       d.fragment_constants.push_back({"cached_tap_px", static_cast<double>(c.cached_tap_px)});
     if (paged) d.fragment_constants.push_back({"cached_pages", static_cast<double>(c.page_slots)});
   }
+  // On screen and into the cache alike: sprites without stripe or noise paint.
+  if (lean) d.fragment_constants.push_back({"lean_paint", 1});
   return c.device.create_render_pipeline(d);
 }
 

@@ -267,15 +267,8 @@ struct PixelContext {
 };
 double visible_pixels(const float rect[4], const PixelContext& c);
 
-// The letterbox of render_frame for a target that may be smaller than the
-// size the view is fitted in.
-struct FrameView {
-  Vec2 extent, origin;
-  uint32_t x0 = 0, y0 = 0, width = 0, height = 0;
-  float px = 1;
-};
-FrameView frame_view(Vec2 logical, uint32_t target_w, uint32_t target_h, uint32_t fit_w, uint32_t fit_h);
-
+// Draws the canvas into the target. The letterbox is fitted to the fit size
+// and moved to the target's, which may differ (a scaled target).
 void render_frame(Renderer& r, const Canvas& canvas, const gpu::TextureView& target, uint32_t target_w,
                   uint32_t target_h, uint32_t fit_w, uint32_t fit_h);
 void push_lines(Renderer& r, std::span<const Segment> segments, const Transform& t, uint32_t color,

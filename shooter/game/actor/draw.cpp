@@ -33,9 +33,10 @@ void draw_pat(GameState& state, std::uint8_t sheet, std::uint16_t id, const Tran
   if (p->overlay_found) state.canvas.push_sprite(p->overlay, t, color, blend);
 }
 
-// Draws without stepping an animation (the second pass of a hit flash).
-void draw_sprite(GameState& state, const Sprite& sprite, const Transform& t, std::uint32_t color,
-                 BlendMode blend, bool advance) {
+}  // namespace
+
+void draw_actor_sprite(GameState& state, const Sprite& sprite, const Transform& t,
+                       std::uint32_t color, BlendMode blend) {
   switch (sprite.tag) {
     case SpriteTag::Null:
       return;
@@ -46,7 +47,7 @@ void draw_sprite(GameState& state, const Sprite& sprite, const Transform& t, std
       if (sprite.value >= state.actors.anims.size()) return;
       const AnimSlot& s = state.actors.anims[sprite.value];
       if (s.has_frame) draw_pat(state, s.sheet, s.pattern, t, color, blend);
-      if (advance) step_anim(state, sprite.value);
+      step_anim(state, sprite.value);
       return;
     }
     case SpriteTag::Shockwave:
@@ -70,8 +71,6 @@ void draw_sprite(GameState& state, const Sprite& sprite, const Transform& t, std
     }
   }
 }
-
-}  // namespace
 
 void step_anim(GameState& state, std::uint16_t anim_slot) {
   if (state.running != 1) return;
@@ -117,11 +116,6 @@ void step_anim(GameState& state, std::uint16_t anim_slot) {
     return;
   }
   s.position = static_cast<std::uint32_t>(i);
-}
-
-void draw_actor_sprite(GameState& state, const Sprite& sprite, const Transform& t,
-                       std::uint32_t color, BlendMode blend) {
-  draw_sprite(state, sprite, t, color, blend, true);
 }
 
 void paint_hit_rect(GameState& state, std::uint16_t slot) {
@@ -183,17 +177,17 @@ void draw_actors(GameState& state, std::span<const DrawOverride> overrides) {
       const Sprite sprite = a.sprite;
       const Transform screen = a.screen;
       if (a.flags & kFlagAdditive) {
-        draw_sprite(state, sprite, screen, a.color, BlendMode::Additive, true);
+        draw_actor_sprite(state, sprite, screen, a.color, BlendMode::Additive);
       } else if (a.hit_points < 0) {
-        draw_sprite(state, sprite, screen, a.color, BlendMode::Normal, true);
-        // The flash pass shows the same frame; the animation steps once.
-        draw_sprite(state, sprite, screen, kFlashColor, BlendMode::Additive, false);
+        // Both passes step the animation: a flashed actor's runs at twice the pace.
+        draw_actor_sprite(state, sprite, screen, a.color, BlendMode::Normal);
+        draw_actor_sprite(state, sprite, screen, kFlashColor, BlendMode::Additive);
         Actor& b = pool.at(slot);
         b.hit_points = -b.hit_points;
       } else if (a.hit_points <= a.low_hit_points && blink) {
-        draw_sprite(state, sprite, screen, kDamageTint, BlendMode::Normal, true);
+        draw_actor_sprite(state, sprite, screen, kDamageTint, BlendMode::Normal);
       } else {
-        draw_sprite(state, sprite, screen, a.color, BlendMode::Normal, true);
+        draw_actor_sprite(state, sprite, screen, a.color, BlendMode::Normal);
       }
       if (pool.at(slot).team & kTeamPaints) paint_hit_rect(state, slot);
       canvas.group = 0;

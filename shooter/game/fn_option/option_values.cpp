@@ -486,8 +486,10 @@ void binding_row_text(OptionTexts& texts, GameState& s, std::size_t row) {
   const std::int16_t v = s.options.values[row];
   std::string text(def.label);
   if (def.kind == OptionKind::KeyBinding) {
+    // The slot's label without its padding blank, so that the cursor line
+    // ends under the letter.
     text += "KEY ";
-    text += kKeyLetters[static_cast<std::size_t>(std::clamp<int>(v, 0, 7))];
+    text += key_config_label(static_cast<std::uint8_t>(std::clamp<int>(v, 0, 7))).front();
   } else if (def.kind == OptionKind::PadBinding) {
     if (v <= 0 || v > 10) {
       text += "NONE";

@@ -120,9 +120,6 @@ extern const std::array<float, 10> kDeadZones;
 extern const std::array<float, 7> kTouchSpeeds;
 // Pad button codes of pad row values 1..10.
 extern const std::array<std::uint8_t, 10> kPadValueCodes;
-// Letters of key row values 0..7 (game keys 12..19).
-inline constexpr std::string_view kKeyLetters = "ZXSDAWEF";
-
 // 0 for an empty slot or a code no pad row value stands for.
 std::int16_t pad_code_value(std::uint8_t code);
 // 0 for a key slot code outside 12..19.

@@ -141,6 +141,14 @@ TEST(BorderLinesTest, NeverOnAFullWindowCanvasOrWithoutBorders) {
   EXPECT_TRUE(border_ends(compose_frame(t, 1.0f, view, false)).empty());
 }
 
+TEST(BorderLinesTest, NoneBeforeAnyDrawnStep) {
+  // The empty canvas would fit as 1x1 and its border lines fill the target.
+  for (const auto& [w, h] : {std::pair{640u, 480u}, std::pair{1920u, 1080u}}) {
+    FrameSnapshots s;
+    EXPECT_TRUE(compose_frame(s, 1.0f, fit_view(s.current.size, w, h), true).items.empty()) << w << "x" << h;
+  }
+}
+
 TEST(FrameSnapshotsTest, StartEmptyAtZeroSize) {
   FrameSnapshots s;
   for (const Canvas* c : {&s.previous, &s.current, &s.output}) {

@@ -11,6 +11,7 @@
 #include "shooter/art/art.h"
 #include "vector_art/shape/outline.h"
 #include "vector_art/slug/noise.h"
+#include "tests/support/test_dirs.h"
 
 namespace qn {
 namespace {
@@ -243,9 +244,7 @@ TEST(BuiltinPack, EveryLayerIsWellBanded) {
 // Sheet sprites carry the cell and anchor of the sheet table and stay inside
 // that cell.
 TEST(BuiltinPack, SheetSpritesFitTheirTableCells) {
-  const char* src = std::getenv("QN_SOURCE_DIR");
-  ASSERT_NE(src, nullptr);
-  std::ifstream f(std::string(src) + "/art/sheet_patterns.tsv");
+  std::ifstream f(test::source_dir() / "art" / "sheet_patterns.tsv");
   ASSERT_TRUE(f.good());
   std::string line;
   std::getline(f, line);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "tests/support/test_dirs.h"
 
 namespace qn::test {
 
@@ -43,8 +44,7 @@ inline void write_text(const fs::path& p, const std::string& s) { write_all(p, {
 
 // <build>/standin/, written by the build before the tests run.
 inline fs::path standin_dir() {
-  const char* b = std::getenv("QN_BUILD_DIR");
-  return fs::path(b ? b : ".") / "standin";
+  return build_dir() / "standin";
 }
 
 }  // namespace qn::test

@@ -11,6 +11,7 @@
 #include "engine/app/bindings.h"
 #include "shooter/art/art.h"
 #include "shooter/game/text/fonts.h"
+#include "tests/support/test_dirs.h"
 
 namespace qn {
 namespace {
@@ -22,8 +23,7 @@ const Art& art() {
 }
 
 fs::path standin(const char* name) {
-  const char* build = std::getenv("QN_BUILD_DIR");
-  return fs::path(build ? build : ".") / "standin" / name;
+  return test::build_dir() / "standin" / name;
 }
 
 // The screen over a fresh home folder and a search folder of its own, with

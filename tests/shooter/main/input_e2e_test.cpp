@@ -25,6 +25,7 @@
 #include "shooter/main/game_app.h"
 #include "tests/engine/platform/sdl/sdl_keys.h"
 #include "tests/shooter/main/program_run.h"
+#include "tests/support/test_dirs.h"
 
 // In the sanitizer build: Mesa's EGL driver keeps a block from its one-time
 // set-up when SDL makes the window's GL context, and the driver is unloaded
@@ -45,8 +46,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path standin_data() {
-  const char* build = std::getenv("QN_BUILD_DIR");
-  return fs::path(build ? build : ".") / "standin" / "data.bin";
+  return test::build_dir() / "standin" / "data.bin";
 }
 
 class InputEndToEnd : public ::testing::Test {

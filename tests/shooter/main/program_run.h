@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/test_dirs.h"
 
 extern char** environ;
 
@@ -37,8 +38,7 @@ inline ProgramRun run_qnplus(const std::vector<std::string>& args, const std::ve
                       const fs::path& dir, std::optional<double> interrupt_after = std::nullopt,
                       double hard_limit = 120, const fs::path& interrupt_when = {}) {
   ProgramRun r;
-  const char* build = std::getenv("QN_BUILD_DIR");
-  const fs::path exe = fs::path(build ? build : ".") / "qnplus";
+  const fs::path exe = build_dir() / "qnplus";
   const fs::path out = dir / "stdout", err = dir / "stderr";
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
@@ -103,8 +103,7 @@ inline ProgramRun run_qnplus(const std::vector<std::string>& args, const std::ve
 
 
 inline fs::path standin_data() {
-  const char* build = std::getenv("QN_BUILD_DIR");
-  return fs::path(build ? build : ".") / "standin" / "data.bin";
+  return build_dir() / "standin" / "data.bin";
 }
 
 inline std::string slurp_file(const fs::path& p) {

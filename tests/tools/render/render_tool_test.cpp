@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/image/png.h"
+#include "tests/support/test_dirs.h"
 
 namespace qn {
 namespace {
@@ -21,10 +22,7 @@ struct ToolRun {
   std::string out;
 };
 
-std::string build_dir() {
-  const char* b = std::getenv("QN_BUILD_DIR");
-  return b ? b : ".";
-}
+std::string build_dir() { return qn::test::build_dir().string(); }
 
 // Arguments are this test's own (no outside text reaches the shell).
 ToolRun qn_render(const std::string& args) {

@@ -76,6 +76,43 @@ TEST_F(BattleSim, StageLogLeavesTheRunAsItIs) {
   EXPECT_NE(r.out.find("stage 1 ended: cleared, score "), std::string::npos) << r.out;
 }
 
+std::uint32_t le(const std::string& b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(b.at(at + i));
+  return v;
+}
+
+// The record's header carries the rules and the arena the stage was played
+// with: the command line's over the home's profile and settings.
+TEST_F(BattleSim, RecordTakesTheCommandLineOverTheHome) {
+  struct Case {
+    const char* name;
+    const char* settings;  // qn-vode.ini, or none
+    const char* args;
+    std::uint32_t magic, time_limit, stock;
+  };
+  const Case cases[] = {
+      {"rules and hd", nullptr, "--time-limit 60 --stock 1 --arena hd", 1103, 60, 1},
+      {"classic over the home's hd", "[game]\narena = hd\n", "--arena classic --stock 4", 103, 180, 4},
+      {"the home's hd", "[game]\narena = hd\n", "--time-limit 30", 1103, 30, 0},
+      {"defaults", nullptr, "", 103, 180, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const fs::path home = dir_ / ("home" + std::to_string(n++));
+    fs::create_directories(home);
+    if (c.settings) std::ofstream(home / "qn-vode.ini", std::ios::binary) << c.settings;
+    const SimRun r = run_sim("--frames 400 --autopilot " + std::string(c.args) + " --record '" + home.string() + "'");
+    ASSERT_EQ(r.code, 0) << c.name << "\n" << r.out;
+    const std::string rec = slurp(home / "rec" / "temp.rec");
+    ASSERT_GE(rec.size(), 32u) << c.name;
+    EXPECT_EQ(le(rec, 0, 4), c.magic) << c.name;
+    EXPECT_EQ(le(rec, 24, 2), 0u) << c.name;  // timer mode
+    EXPECT_EQ(le(rec, 26, 2), c.time_limit) << c.name;
+    EXPECT_EQ(le(rec, 28, 2), c.stock) << c.name;
+  }
+}
+
 TEST_F(BattleSim, BadOptionsAreUsageErrors) {
   for (const char* args : {"--stock", "--stock x", "--stock 100", "--frames -1", "--boss-weapons 7",
                            "--boss-weapons 5,", "--boss-weapons ,5", "--boss-weapons 5 --replay rec/x.rec"}) {

@@ -10,15 +10,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include "tests/support/test_dirs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path build_dir() {
-  const char* b = std::getenv("QN_BUILD_DIR");
-  return b ? fs::path(b) : fs::path(".");
-}
+using qn::test::build_dir;
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

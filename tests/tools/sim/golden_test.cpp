@@ -21,15 +21,13 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "tests/support/test_dirs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path build_dir() {
-  const char* b = std::getenv("QN_BUILD_DIR");
-  return b ? fs::path(b) : fs::path(".");
-}
+using qn::test::build_dir;
 // Known when the build is configured: the case list names the tests.
 fs::path golden_dir() { return QN_GOLDEN_DIR; }
 

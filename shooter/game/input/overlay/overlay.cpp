@@ -7,6 +7,7 @@
 
 #include "engine/app/bindings.h"
 #include "shooter/game/fn_option/option_values.h"
+#include "shooter/game/input/key_config.h"
 #include "shooter/game/input/menu_input.h"
 #include "shooter/game/task/game_state.h"
 #include "shooter/game/text/text.h"
@@ -71,9 +72,8 @@ bool guide_shows(InputGuideMode mode, InputDevice device, std::uint8_t screen) {
 
 std::string button_label(const GameState& state, bool gamepad, int n) {
   if (!gamepad) {
-    constexpr std::string_view kLetters = "ZXSDAWEF";
     const std::uint8_t k = n >= 0 && n < 8 ? state.key_table[static_cast<std::size_t>(n)] : 0;
-    return std::string(1, k >= 12 && k <= 19 ? kLetters[k - 12] : 'Z');
+    return std::string(1, key_config_label(k >= 12 && k <= 19 ? static_cast<std::uint8_t>(k - 12) : 0).front());
   }
   const bool fixed = state.canvas.full_window != 0;
   const GameSettings& s = state.settings;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <thread>
 #include <vector>
+#include "tests/support/test_dirs.h"
 
 extern char** environ;
 
@@ -24,10 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path build_dir() {
-  const char* b = std::getenv("QN_BUILD_DIR");
-  return fs::path(b ? b : ".");
-}
+using qn::test::build_dir;
 
 // Runs argv with extra environment entries; stops it with SIGINT (which SDL
 // turns into a quit) once `done` holds, or after `limit` seconds. Returns

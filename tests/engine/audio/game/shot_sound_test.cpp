@@ -7,6 +7,7 @@
 
 #include "engine/platform/sdl/platform.h"
 #include "shooter/main/game_app.h"
+#include "tests/support/test_dirs.h"
 
 namespace qn {
 namespace {
@@ -16,10 +17,7 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t kShotVoice = 16;
 constexpr int kBufferBytes = 8192;  // what SDL's callback asks for: 1024 stereo f32 frames
 
-fs::path build_dir() {
-  const char* b = std::getenv("QN_BUILD_DIR");
-  return fs::path(b ? b : ".");
-}
+using qn::test::build_dir;
 
 TEST(ShotSound, StartsInTheFirstBufferAfterTheShotKeysStep) {
   std::string t = (fs::temp_directory_path() / "qn-shot-sound-XXXXXX").string();

@@ -42,6 +42,10 @@ TEST(FillTriangleCost, InsideOutsideAndClipped) {
   EXPECT_EQ(fill_triangle_cost(t, Transform::translation(500, 0), v, 100, 100), 0.0);
   // Half of the bounding box inside: half the cost.
   EXPECT_NEAR(fill_triangle_cost(t, Transform::translation(75, 0), v, 100, 100), inside / 2, 1e-3);
+  // Two target pixels a unit: the cost is counted in target pixels.
+  Viewport twice = fit_view({50, 50}, 100, 100);
+  EXPECT_NEAR(fill_triangle_cost(FillTriangle{{5, 5}, {20, 5}, {5, 25}}, Transform::identity(), twice, 100, 100),
+              inside, 1e-3);
 }
 
 }  // namespace

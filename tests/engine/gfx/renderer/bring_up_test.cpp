@@ -51,11 +51,19 @@ TEST(BlockOn, ReadyAtFirstPollNeverRegisters) {
   EXPECT_EQ(seen->registered.load(), 0);
 }
 
+// The executor's park would look again on its own after 50 ms and so hide a
+// lost wake; these tests make it wait far longer and count parks that ended
+// without the wake's signal.
+constexpr std::chrono::seconds kLongRecheck{20};
+
 TEST(BlockOn, WakeBeforeRegistrationIsNotLost) {
   int polls = 0;
+  std::shared_ptr<Waker::State> seen;
   std::function<std::optional<int>(const Waker&)> poll = [&](const Waker& w) -> std::optional<int> {
     ++polls;
     if (polls == 1) {
+      seen = w.state;
+      seen->recheck = kLongRecheck;
       w.wake();  // arrives before the executor stores its thread
       return std::nullopt;
     }
@@ -63,14 +71,18 @@ TEST(BlockOn, WakeBeforeRegistrationIsNotLost) {
     return polls;
   };
   EXPECT_EQ(block_on<int>(poll), 3);
+  EXPECT_EQ(seen->unsignalled_parks.load(), 0u);
 }
 
 TEST(BlockOn, WakeFromAnotherThread) {
   std::atomic<bool> ready{false};
   std::thread waker_thread;
+  std::shared_ptr<Waker::State> seen;
   std::function<std::optional<int>(const Waker&)> poll = [&](const Waker& w) -> std::optional<int> {
     if (ready.load()) return 42;
     if (!waker_thread.joinable()) {
+      seen = w.state;
+      seen->recheck = kLongRecheck;
       Waker copy = w;
       waker_thread = std::thread([copy, &ready] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -82,6 +94,7 @@ TEST(BlockOn, WakeFromAnotherThread) {
   };
   EXPECT_EQ(block_on<int>(poll), 42);
   waker_thread.join();
+  EXPECT_EQ(seen->unsignalled_parks.load(), 0u);
 }
 
 }  // namespace

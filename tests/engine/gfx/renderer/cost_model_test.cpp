@@ -144,6 +144,40 @@ TEST(CostModel, LeanPipelineDrawsTheSamePixels) {
   for (const Batch& b : full.batches) EXPECT_FALSE(b.lean);
 }
 
+// The cache fills the entries of sprites that paint neither stripes nor
+// noise with the lean raster pipeline, and the cached frame is the one the
+// full raster pipeline fills.
+TEST(CostModel, LeanRasterFillsTheSameCachedPixels) {
+  QN_REQUIRE_GPU(g);
+  const TestPack& p = test_pack();
+  Canvas c = canvas_of(200, 100, 0xFF203040);
+  float x = 10;
+  for (const char* name : {"square", "disc", "linear", "radial", "combine", "two_layers", "noise", "two_max"}) {
+    c.push_sprite(p.id(name), place(x, 40, 1.5f, 20), 0xFFFFFFFF, BlendMode::Normal);
+    x += 24;
+  }
+  CostModel without = cpu_cost_model();
+  without.lean_pipeline = false;
+  Renderer full = make_test_renderer();
+  set_cost_model(full, without);
+  set_sprite_cache(full, true);
+  Renderer lean = make_test_renderer();
+  set_cost_model(lean, cpu_cost_model());
+  set_sprite_cache(lean, true);
+  bool lean_jobs = false, full_jobs = false;
+  std::vector<uint8_t> want, got;
+  for (int i = 0; i < 16; ++i) {
+    want = read_back_frame(full, c, 200, 100);
+    got = read_back_frame(lean, c, 200, 100);
+    for (const RasterJob& j : lean.raster_jobs) (j.lean ? lean_jobs : full_jobs) = true;
+    for (const RasterJob& j : full.raster_jobs) EXPECT_FALSE(j.lean);
+  }
+  EXPECT_TRUE(lean_jobs);
+  EXPECT_TRUE(full_jobs);  // combine and noise
+  EXPECT_GT(lean.stats.hits, 0u);
+  EXPECT_EQ(got, want);
+}
+
 // Pages bound together draw what a group a page draws, pixel for pixel,
 // with the cached draws of all pages in the same batches.
 TEST(CostModel, PagesBoundTogetherDrawTheSamePixels) {

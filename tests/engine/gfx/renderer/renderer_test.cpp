@@ -647,14 +647,10 @@ TEST(FrameEstimate, SpritesLinesAndFills) {
   EXPECT_GT(r.stats.est_visits_off, 0);  // the cooked layers of the line shapes
 }
 
-TEST(FrameEstimate, SegmentAndTriangleEstimates) {
+TEST(FrameEstimate, SegmentEstimates) {
   EstimateContext c{{0, 0}, 2, 100, 100};
   EXPECT_EQ(segment_estimate(c, {-10, 0}, {-5, 20}, Transform::identity()), 0.0);
   EXPECT_NEAR(segment_estimate(c, {-10, 10}, {10, 10}, Transform::identity()), (20 + 3) * 5.0, 1e-6);
-  const FillTriangle t{{0, 0}, {10, 0}, {0, 10}};
-  const double inside = 1.25 * (20 + 20 + std::hypot(20.0, 20.0)) + 200;
-  EXPECT_NEAR(triangle_estimate(c, t, Transform::identity()), inside, 1e-6);
-  EXPECT_EQ(triangle_estimate(c, t, Transform::translation(-100, 0)), 0.0);
 }
 
 }  // namespace

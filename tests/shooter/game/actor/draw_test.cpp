@@ -195,14 +195,19 @@ TEST(Animation, PausedGameDrawsWithoutAdvancing) {
   EXPECT_EQ(w.s.actors.anims[s.value].frames_left, 3);
 }
 
-TEST(Animation, FlashedActorAdvancesOnce) {
+TEST(Animation, FlashedActorStepsInBothPasses) {
   World w;
   const Sprite s = start_anim(w.s.actors, &anim_spark());
   const auto a = w.plain(0, 0, 0, s);
   w.at(a).hit_points = -2;
   draw_actors(w.s);
   EXPECT_EQ(w.s.canvas.items.size(), 2u);
-  EXPECT_EQ(w.s.actors.anims[s.value].frames_left, 2);
+  EXPECT_EQ(w.s.actors.anims[s.value].frames_left, 1);
+  EXPECT_EQ(w.at(a).hit_points, 2);
+  // The next plain draw ends the first frame's three steps.
+  draw_actors(w.s);
+  EXPECT_EQ(w.s.actors.anims[s.value].pattern, 23);
+  EXPECT_EQ(w.s.actors.anims[s.value].frames_left, 3);
 }
 
 TEST(Draw, AnimatedHitRectangleUsesTheShownFrame) {

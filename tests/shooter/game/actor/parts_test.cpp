@@ -26,6 +26,22 @@ TEST(PartAngles, ClampToRange) {
   }
 }
 
+// The rotation turns the figure in its own frame, before the transform
+// places it; 1,024 units a turn, 256 turns up toward the right.
+TEST(PartAngles, RotateTransformTurnsBeforeThePlacement) {
+  struct Case {
+    std::int32_t angle;
+    float x, y;  // where (1, 0) lands under translation (10, 20)
+  };
+  const Case cases[] = {{0, 11, 20}, {256, 10, 21}, {512, 9, 20}, {1024 + 768, 10, 19}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    const auto p = rotate_transform(Transform::translation(10, 20), c.angle).apply(1, 0);
+    EXPECT_NEAR(p[0], c.x, 1e-5);
+    EXPECT_NEAR(p[1], c.y, 1e-5);
+  }
+}
+
 // The core settled at (320, 200) with a ship at (x, y) when asked.
 struct Settled : BossWorld {
   std::uint16_t core = 0;

@@ -8,6 +8,7 @@
 #include "tools/standin/lib/sounds.h"
 #include "tools/standin/lib/standin.h"
 #include "tools/standin/lib/writers.h"
+#include "tests/support/test_dirs.h"
 
 namespace qn {
 namespace {
@@ -81,9 +82,6 @@ TEST(BuildAssetSet, ErrorTexts) {
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(build(c.members)), c.error) << c.what;
 
-  // Kana and kanji messages are different texts.
-  EXPECT_NE(std::string("がみつかりません."), std::string(" が見つかりません"));
-
   const std::string bad = error_of(build(replaced(members(), "damage.ogg", Bytes(50, 'x'))));
   EXPECT_TRUE(bad.starts_with("damage.ogg: ")) << bad;
   EXPECT_GT(bad.size(), std::string("damage.ogg: ").size());
@@ -150,7 +148,7 @@ TEST_F(Loaders, ArchiveErrorsAndNoMusicBesideIt) {
   put(zip, standin::write_zip({standin::zip_deflated("data.bin", standin::write_data_bin(members()))}));
   EXPECT_EQ(error_of(load_from_zip(zip, dir / "home")), zip.string() + ": NOT THE VERSION 1.08 DATA");
 
-  const fs::path standin_zip = fs::path(std::getenv("QN_BUILD_DIR") ? std::getenv("QN_BUILD_DIR") : ".") / "standin" / "qn108.zip";
+  const fs::path standin_zip = test::build_dir() / "standin" / "qn108.zip";
   fs::copy_file(standin_zip, zip, fs::copy_options::overwrite_existing);
   put(dir / "data" / "bgm.wav", wav(8000));
   auto set = load_from_zip(zip, dir / "home");

@@ -11,16 +11,14 @@
 #include "shooter/game/assets/pat_sprites.h"
 #include "shooter/game/assets/asset_set.h"
 #include "standin/identity.h"
+#include "tests/support/test_dirs.h"
 
 namespace qn {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path build_dir() {
-  const char* b = std::getenv("QN_BUILD_DIR");
-  return fs::path(b ? b : ".");
-}
+using qn::test::build_dir;
 
 std::vector<std::uint8_t> read_all(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -8,13 +8,13 @@
 #include "shooter/data/pack.h"
 #include "shooter/game/task/fade_task.h"
 #include "shooter/game/task/game_state.h"
+#include "tests/support/test_dirs.h"
 
 namespace qn {
 namespace {
 
 std::filesystem::path standin_data_bin() {
-  const char* build = std::getenv("QN_BUILD_DIR");
-  return std::filesystem::path(build ? build : ".") / "standin" / "data.bin";
+  return test::build_dir() / "standin" / "data.bin";
 }
 
 // A source with one member.
