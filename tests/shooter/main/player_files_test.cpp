@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -58,25 +57,33 @@ TEST_F(PlayerFiles, SettingsThatAreNotUtf8KeepTheirBytes) {
 }
 
 TEST_F(PlayerFiles, FilesTooLargeToReadAreLeftAsTheyWere) {
-  // A 5 MiB qn.ini and a 2 MiB qn-vode.ini: each beyond what is read.
+  // A 5 MiB qn.ini, a 2 MiB qn-vode.ini: each beyond what is read. The
+  // other file of the home is written, which shows the run went through the
+  // options screen and the arena choice.
   const std::string profile = "[Option]\nBGMVolume=3\n[TriggerMap]\nKeyboard=7 6 5 4 3 2 1 0\n" +
                               std::string(5u << 20, ';') + "\n[Score]\n1st=100\n";
   const std::string settings = "[display]\nwidth = 800\n#" + std::string(2u << 20, '-') + "\n";
-  put("qn.ini", profile);
-  put("qn-vode.ini", settings);
-  const test::ProgramRun r = run();
-  ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(test::slurp_file(home_ / "qn.ini"), profile);
-  EXPECT_EQ(test::slurp_file(home_ / "qn-vode.ini"), settings);
-  // One warning each, naming the file and why.
-  for (const char* name : {"qn.ini", "qn-vode.ini"}) {
-    const std::string warning =
-        "[warn] cannot read " + (home_ / name).string() + ": file too large; it is kept as it is and not written in this run\n";
-    const auto at = r.err.find(warning);
-    EXPECT_NE(at, std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find(warning, at + 1), std::string::npos) << r.err;
+  struct Case {
+    const char* large;
+    std::string bytes;
+    const char* other;
+    const char* written;  // what the other file holds after the run
+  };
+  const Case cases[] = {{"qn.ini", profile, "qn-vode.ini", "[game]\narena = hd\n"},
+                        {"qn-vode.ini", settings, "qn.ini", "[Option]\nBGMVolume="}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.large);
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    put(c.large, c.bytes);
+    const test::ProgramRun r = run();
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(test::slurp_file(home_ / c.large), c.bytes);
+    EXPECT_NE(test::slurp_file(home_ / c.other).find(c.written), std::string::npos);
+    // One warning, naming the file and why.
+    EXPECT_EQ(r.err, "[warn] cannot read " + (home_ / c.large).string() +
+                         ": file too large; it is kept as it is and not written in this run\n");
   }
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
 }
 
 }  // namespace
