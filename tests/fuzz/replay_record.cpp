@@ -85,7 +85,8 @@ void replay_record(const std::uint8_t* d, std::size_t n) {
   if (b.game.timer != a.game.timer + a.game.bonus || b.game.bonus != 0) property_broken("the timer differs");
   const std::int16_t lives = a.game.rules.stock > 0 ? static_cast<std::int16_t>(std::min(a.game.lives + 1, 32767)) : -1;
   if (b.game.lives != lives) property_broken("the lives differ");
-  if (b.game.extend_count != (a.game.rules.extend == 2 ? a.game.extend_count : -1)) property_broken("the extends differ");
+  if (b.game.extend_count != (a.game.rules.extend == 2 ? a.game.extend_count : -1))
+    property_broken("the extends differ");
   if (b.score != a.score || b.stage != a.stage - 1) property_broken("the score or the stage differs");
   // Without a player record the key stream would be read as one: only a
   // record with its player is played on.

@@ -64,8 +64,8 @@ void parse_ini_text(Profile& p, std::string_view text) {
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
     if (p.sections.empty()) p.sections.push_back(ProfileSection{});
-    p.sections.back().entries.push_back(
-        ProfileEntry{std::string(trim_white_space(line.substr(0, eq))), std::string(trim_white_space(line.substr(eq + 1)))});
+    p.sections.back().entries.push_back(ProfileEntry{std::string(trim_white_space(line.substr(0, eq))),
+                                                     std::string(trim_white_space(line.substr(eq + 1)))});
   }
 }
 

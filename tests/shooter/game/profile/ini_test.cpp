@@ -176,7 +176,8 @@ TEST_F(IniFile, FilesNotReadWholeAreNeverWrittenOver) {
     std::function<void(const fs::path&)> make;
     const char* why;
   };
-  const Case cases[] = {{make_huge, "file too large"}, {make_fifo, "not a regular file"}, {make_zero, "not a regular file"}};
+  const Case cases[] = {
+      {make_huge, "file too large"}, {make_fifo, "not a regular file"}, {make_zero, "not a regular file"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     fs::remove(file());
