@@ -48,9 +48,24 @@ Result<std::vector<std::uint8_t>> read_audio_file(const std::filesystem::path& p
   return out;
 }
 
+namespace {
+
+// Whether a regular file opens at path, without reading it: parse_seq reads
+// a sequence under its own bound, far below the music's.
+bool opens_as_regular_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return regular;
+}
+
+}  // namespace
+
 std::optional<Music> load_bgm(const std::filesystem::path& folder) {
   const std::filesystem::path seq_path = folder / "bgm.seq";
-  if (read_audio_file(seq_path, kMaxMusicFileBytes)) {
+  if (opens_as_regular_file(seq_path)) {
     auto seq = parse_seq(seq_path);
     if (seq) return Music{std::move(seq).value()};
     log_warn(seq_path.string() + ": " + seq.error());

@@ -14,6 +14,8 @@ FileRead read_file_bounded(const std::filesystem::path& path, std::uint64_t max_
   // O_NONBLOCK keeps open() of a FIFO from waiting for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
+    // A path through a plain file names nothing either.
+    r.missing = errno == ENOENT || errno == ENOTDIR;
     r.error = std::strerror(errno);
     return r;
   }
@@ -56,6 +58,20 @@ FileRead read_file_bounded(const std::filesystem::path& path, std::uint64_t max_
   ::close(fd);
   r.status = FileRead::Status::Ok;
   return r;
+}
+
+std::string file_read_failure(const FileRead& read) {
+  switch (read.status) {
+    case FileRead::Status::Ok: return {};
+    case FileRead::Status::NotRegular: return "not a regular file";
+    case FileRead::Status::TooLarge: return "file too large";
+    case FileRead::Status::Failed: break;
+  }
+  return read.error;
+}
+
+std::string unread_file_warning(const std::filesystem::path& path, const std::string& why) {
+  return "cannot read " + path.string() + ": " + why + "; it is kept as it is and not written in this run";
 }
 
 }  // namespace qn

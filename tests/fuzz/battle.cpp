@@ -22,10 +22,24 @@ namespace qn::fuzz {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The folder's name outlives the path object, for the removal at exit.
+char scratch_name[4096];
+
+void remove_scratch() {
+  std::error_code ec;
+  fs::remove_all(scratch_name, ec);
+}
+
+}  // namespace
+
 const fs::path& scratch_dir() {
   static const fs::path dir = [] {
     fs::path p = fs::temp_directory_path() / ("qn_fuzz_" + std::to_string(::getpid()));
     fs::create_directories(p);
+    std::snprintf(scratch_name, sizeof scratch_name, "%s", p.c_str());
+    std::atexit(remove_scratch);
     return p;
   }();
   return dir;

@@ -7,7 +7,7 @@
 
 namespace qn::fuzz {
 
-// A folder of this process, made on first use.
+// A folder of this process, made on first use and removed at exit.
 const std::filesystem::path& scratch_dir();
 void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 

@@ -28,6 +28,7 @@
 #include "shooter/main/launch_options.h"
 #include "tests/fuzz/battle.h"
 #include "tests/fuzz/score_file.h"
+#include "tests/fuzz/props.h"
 #include "tools/artcook/cook.h"
 #include "tools/render/canvas_text.h"
 #include "tools/standin/standin_plan.h"
@@ -123,18 +124,6 @@ void art_pack(const std::uint8_t* d, std::size_t n) {
 void wav(const std::uint8_t* d, std::size_t n) { (void)decode_wav(bytes(d, n), 0); }
 void ogg(const std::uint8_t* d, std::size_t n) { (void)decode_ogg(bytes(d, n), 0); }
 
-void music(const std::uint8_t* d, std::size_t n) {
-  // A bgm.seq beside a short piece of our own, then its playing.
-  const fs::path dir = scratch_dir() / "music";
-  fs::create_directories(dir);
-  write_file(dir / "bgm.seq", bytes(d, n));
-  auto seq = parse_seq(dir / "bgm.seq");
-  if (!seq.ok()) return;
-  SeqState state;
-  state.data = seq.value();
-  for (int i = 0; i < 64; ++i) (void)next_piece(state);
-}
-
 void settings_file(const std::uint8_t* d, std::size_t n) {
   Settings s;
   settings_parse(s, text(d, n));
@@ -216,6 +205,9 @@ const Target kTargets[] = {
     {"canvas_text", canvas_text},   {"battle_plan", battle_plan},
     {"battle_replay", battle_replay},
     {"score_file", score_file},
+    {"ini_rewrite", ini_rewrite},
+    {"settings_store", settings_store},
+    {"replay_record", replay_record},
 };
 
 }  // namespace

@@ -12,14 +12,6 @@ namespace qn {
 namespace fs = std::filesystem;
 namespace {
 
-std::string read_failure_text(const FileRead& r) {
-  switch (r.status) {
-    case FileRead::Status::NotRegular: return "not a regular file";
-    case FileRead::Status::TooLarge: return "file too large";
-    default: return r.error;
-  }
-}
-
 const std::string kCannotOpen = "data.bin がオープンできません";
 
 }  // namespace
@@ -51,7 +43,7 @@ Result<AssetSet> build_asset_set(Pack pack, std::optional<Music> music) {
 Result<AssetSet> load_from_data_bin(const fs::path& path, const fs::path& music_folder) {
   FileRead r = read_file_bounded(path, kMaxDataFileBytes);
   if (r.status != FileRead::Status::Ok)
-    return make_error(kCannotOpen + " (cannot open " + path.string() + ": " + read_failure_text(r) + ")");
+    return make_error(kCannotOpen + " (cannot open " + path.string() + ": " + file_read_failure(r) + ")");
   auto pack = read_data_bin_directory(std::move(r.bytes));
   if (!pack) return make_error(kCannotOpen + " (" + pack.error() + ")");
   std::optional<Music> music = load_bgm(music_folder);
@@ -62,7 +54,7 @@ Result<AssetSet> load_from_data_bin(const fs::path& path, const fs::path& music_
 
 Result<AssetSet> load_from_zip(const fs::path& path, const fs::path& music_folder) {
   FileRead r = read_file_bounded(path, kMaxDataFileBytes);
-  if (r.status != FileRead::Status::Ok) return make_error(path.string() + ": " + read_failure_text(r));
+  if (r.status != FileRead::Status::Ok) return make_error(path.string() + ": " + file_read_failure(r));
   auto decoded = decode_data_file(r.bytes);
   if (auto* e = std::get_if<ImportError>(&decoded)) return make_error(path.string() + ": " + import_error_text(*e));
   auto pack = read_data_bin_directory(std::get<std::vector<std::uint8_t>>(std::move(decoded)));

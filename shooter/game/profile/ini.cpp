@@ -6,6 +6,7 @@
 #include "shooter/data/file_bytes.h"
 #include "shooter/game/profile/profile.h"
 #include "shooter/game/settings/file_replace.h"
+#include "shooter/game/settings/text_fold.h"
 
 namespace qn {
 namespace {
@@ -14,74 +15,6 @@ namespace {
 constexpr std::uint64_t kIniMaxBytes = 4u << 20;
 
 char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Length of the valid UTF-8 sequence at the start of s, 0 when invalid.
-std::size_t utf8_length(std::string_view s, char32_t& cp) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  if (s.empty()) return 0;
-  const unsigned char c = b(0);
-  std::size_t n = 0;
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  }
-  if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
-  else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
-  else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
-  else return 0;
-  if (s.size() < n) return 0;
-  for (std::size_t i = 1; i < n; ++i) {
-    if ((b(i) & 0xC0) != 0x80) return 0;
-    cp = cp << 6 | (b(i) & 0x3F);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
-
-bool valid_utf8(std::string_view s) {
-  char32_t cp = 0;
-  while (!s.empty()) {
-    const std::size_t n = utf8_length(s, cp);
-    if (n == 0) return false;
-    s.remove_prefix(n);
-  }
-  return true;
-}
-
-bool is_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// White space at both ends. In a UTF-8 file that is Unicode white space; in
-// a file of other bytes (Shift_JIS) only ASCII white space, since the bytes
-// of a multi-byte blank can end a Shift_JIS character.
-std::string_view trim(std::string_view s, bool unicode) {
-  const auto ascii_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  if (!unicode) {
-    while (!s.empty() && ascii_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && ascii_space(s.back())) s.remove_suffix(1);
-    return s;
-  }
-  char32_t cp = 0;
-  for (;;) {
-    const std::size_t n = utf8_length(s, cp);
-    if (n == 0 || !is_space(cp)) break;
-    s.remove_prefix(n);
-  }
-  for (bool cut = true; cut;) {
-    cut = false;
-    for (std::size_t n = 1; n <= 4 && n <= s.size(); ++n) {
-      if (utf8_length(s.substr(s.size() - n), cp) == n && is_space(cp)) {
-        s.remove_suffix(n);
-        cut = true;
-        break;
-      }
-    }
-  }
-  return s;
-}
 
 const ProfileEntry* find_entry(const Profile& p, std::string_view key) {
   if (!p.path || p.current_section.empty()) return nullptr;
@@ -112,25 +45,27 @@ bool ini_names_equal(std::string_view a, std::string_view b) {
   return true;
 }
 
+// One trimming rule whatever else the file holds: Unicode white space where
+// the bytes are UTF-8, never a byte that is not (a Shift_JIS value keeps its
+// bytes), so a value reads back the same after any number of rewrites.
 void parse_ini_text(Profile& p, std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  const bool unicode = valid_utf8(text);
   while (!text.empty()) {
     const std::size_t nl = text.find('\n');
     std::string_view line = text.substr(0, nl);
     text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
     if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = trim(line, unicode);
+    line = trim_white_space(line);
     if (line.empty() || line.front() == ';') continue;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      p.sections.push_back(ProfileSection{std::string(trim(line.substr(1, line.size() - 2), unicode)), {}});
+      p.sections.push_back(ProfileSection{std::string(trim_white_space(line.substr(1, line.size() - 2))), {}});
       continue;
     }
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
     if (p.sections.empty()) p.sections.push_back(ProfileSection{});
-    p.sections.back().entries.push_back(
-        ProfileEntry{std::string(trim(line.substr(0, eq), unicode)), std::string(trim(line.substr(eq + 1), unicode))});
+    p.sections.back().entries.push_back(ProfileEntry{std::string(trim_white_space(line.substr(0, eq))),
+                                                     std::string(trim_white_space(line.substr(eq + 1)))});
   }
 }
 
@@ -139,7 +74,13 @@ Profile parse_ini(const std::optional<std::filesystem::path>& path) {
   p.path = path;
   if (!path) return p;
   const FileRead f = read_file_bounded(*path, kIniMaxBytes);
-  if (f.status != FileRead::Status::Ok) return p;
+  if (f.status != FileRead::Status::Ok) {
+    if (!f.missing) {
+      p.unread = file_read_failure(f);
+      log_warn(unread_file_warning(*path, p.unread));
+    }
+    return p;
+  }
   parse_ini_text(p, std::string_view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size()));
   return p;
 }
@@ -210,6 +151,7 @@ bool ini_get_bool(const Profile& p, std::string_view key, bool fallback) {
 bool ini_write(Profile& p) {
   if (!p.path) return false;
   p.unsaved = false;
+  if (!p.unread.empty()) return false;
   const Status s = replace_file(*p.path, ini_text(p));
   if (!s.ok()) {
     log_warn("cannot write " + p.path->string() + ": " + s.error());

@@ -28,6 +28,9 @@ struct Profile {
   std::string current_section;  // what the getters and setters address
   // None: inert (getters give their defaults, setters do nothing).
   std::optional<std::filesystem::path> path;
+  // Why the file at path exists but was not read whole; while set, nothing
+  // is written over it (sets change memory only).
+  std::string unread;
   // While held, sets change memory only; the file is written once when the
   // last hold is released.
   std::uint32_t write_holds = 0;
@@ -38,7 +41,8 @@ struct Profile {
 bool ini_names_equal(std::string_view a, std::string_view b);
 
 // Never fails: an unreadable or missing file gives an empty profile that
-// keeps the path, so that a later set creates it.
+// keeps the path, so that a later set creates a missing one. A file that
+// exists but cannot be read whole is marked unread, with one warning.
 Profile parse_ini(const std::optional<std::filesystem::path>& path);
 // Parses file bytes (a leading UTF-8 byte order mark is skipped).
 void parse_ini_text(Profile& profile, std::string_view text);
@@ -59,7 +63,8 @@ void ini_set_int(Profile& profile, std::string_view key, std::int32_t value);
 void ini_set_bool(Profile& profile, std::string_view key, bool value);
 
 // Writes the whole file now (temporary file, then rename); a failure is
-// logged as "cannot write {path}: {reason}". False on failure.
+// logged as "cannot write {path}: {reason}". False on failure, and for an
+// unread file, which is left alone.
 bool ini_write(Profile& profile);
 
 // Groups sets into one write of the file, e.g. all keys of the options

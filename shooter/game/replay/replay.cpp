@@ -192,8 +192,7 @@ bool open_replay(GameState& state) {
     return false;
   };
   FileRead f = read_file_bounded(r.path, kRecordMaxBytes);
-  if (f.status == FileRead::Status::Failed) return refuse(f.error);
-  if (f.status != FileRead::Status::Ok) return refuse("not a replay record");
+  if (f.status != FileRead::Status::Ok) return refuse(file_read_failure(f));
   const std::vector<std::uint8_t>& b = f.bytes;
   const std::string fault = header_fault(b.data(), b.size(), b.size());
   if (!fault.empty()) return refuse(fault);
@@ -258,6 +257,8 @@ bool read_replay_frame(GameState& state, std::uint16_t player) {
   if (r.mode != ReplayMode::Play) return true;
   if (r.data.empty()) return false;
   if (r.data.size() - r.read_pos < kPlayerRecordSize) {
+    // The battle goes back to the title; say why, as open_replay does.
+    log_warn("cannot play " + r.path.string() + ": no player record");
     release(r);
     return false;
   }

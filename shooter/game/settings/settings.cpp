@@ -1,11 +1,7 @@
 #include "shooter/game/settings/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "engine/core/log.h"
+#include "shooter/data/file_bytes.h"
 #include "shooter/game/settings/file_replace.h"
 #include "shooter/game/settings/number_text.h"
 #include "shooter/game/settings/text_fold.h"
@@ -15,35 +11,6 @@ namespace {
 
 // Far beyond any real settings file; a larger file is not read at all.
 constexpr std::size_t kMaxSettingsBytes = 1u << 20;
-
-std::optional<std::string> read_small_regular_file(const std::filesystem::path& path) {
-  // Non-blocking open: a FIFO under the file's name must not hang the start.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxSettingsBytes) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string bytes;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > kMaxSettingsBytes) {  // grew while being read
-      ::close(fd);
-      return std::nullopt;
-    }
-  }
-  ::close(fd);
-  return bytes;
-}
 
 const std::string* find_value(const Settings& settings, std::string_view key) {
   const auto it = settings.key_values.find(std::string(key));
@@ -78,8 +45,17 @@ void settings_parse(Settings& settings, std::string_view text) {
 Settings settings_load(const std::filesystem::path& path) {
   Settings settings;
   settings.path = path;
-  const std::optional<std::string> bytes = read_small_regular_file(path);
-  if (bytes && is_valid_utf8(*bytes)) settings_parse(settings, *bytes);
+  const FileRead f = read_file_bounded(path, kMaxSettingsBytes);
+  if (f.status != FileRead::Status::Ok) {
+    if (!f.missing) {
+      settings.unread = file_read_failure(f);
+      log_warn(unread_file_warning(path, settings.unread));
+    }
+    return settings;
+  }
+  std::string_view text(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size());
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  settings_parse(settings, text);
   return settings;
 }
 
@@ -129,7 +105,7 @@ std::string settings_text(const Settings& settings) {
 }
 
 Status settings_save(const Settings& settings) {
-  if (!settings.path) return {};
+  if (!settings.path || !settings.unread.empty()) return {};
   return replace_file(*settings.path, settings_text(settings));
 }
 

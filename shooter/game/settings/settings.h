@@ -19,12 +19,16 @@ struct Settings {
   // Set for a store loaded from a file, even one that did not exist, so that
   // a later save creates it; none for a store made in memory.
   std::optional<std::filesystem::path> path;
+  // Why the file at path exists but was not read whole; while set, saves
+  // leave that file alone, so what could not be read is never lost.
+  std::string unread;
   // Sorted byte by byte.
   std::map<std::string, std::string> key_values;
 };
 
-// Never fails: a missing, unreadable, oversized, non-regular or non-UTF-8
-// file gives an empty store that still holds the path.
+// Never fails: a missing, unreadable, oversized or non-regular file gives an
+// empty store that still holds the path. One that exists is then marked
+// unread, with one warning. Bytes that are not UTF-8 are kept as they are.
 Settings settings_load(const std::filesystem::path& path);
 // Adds the entries of a settings text; the last occurrence of a key wins.
 void settings_parse(Settings& settings, std::string_view text);
@@ -33,7 +37,8 @@ void settings_parse(Settings& settings, std::string_view text);
 // name that reads as a comment or a section) is left out.
 std::string settings_text(const Settings& settings);
 // Replaces the file at the store's path (temporary file, then rename).
-// A store without a path writes nothing and succeeds.
+// A store without a path, or one whose file was not read, writes nothing and
+// succeeds (the load has said why).
 Status settings_save(const Settings& settings);
 
 // Getters look the key up exactly as given.

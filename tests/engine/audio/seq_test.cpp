@@ -315,5 +315,32 @@ TEST_F(Seq, LoadBgmTriesTheSequenceThenOggThenWav) {
   EXPECT_EQ(std::get<Sound>(m->content).sample_rate, 8000u);
 }
 
+// The process's peak resident size in KiB, after clearing it when asked.
+long peak_rss_kib(bool reset) {
+  if (reset) std::ofstream("/proc/self/clear_refs") << "5";
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
+}
+
+TEST_F(Seq, ALargeSequenceIsRefusedBeforeItIsRead) {
+  // A sparse 500 MiB bgm.seq: within the bound of a music file, far past a
+  // sequence's. Its size is refused without reading it; the WAV plays.
+  put(dir / "bgm.wav", wav(64, 8000));
+  { std::ofstream(dir / "bgm.seq", std::ios::binary) << "d"; }
+  fs::resize_file(dir / "bgm.seq", 500ull << 20);
+  const long before = peak_rss_kib(true);
+  if (before < 0) GTEST_SKIP() << "no peak size in /proc/self/status";
+  testing::internal::CaptureStderr();
+  auto m = load_bgm(dir);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), warning(seq_path() + ": file too large"));
+  EXPECT_LT(peak_rss_kib(false) - before, 64 * 1024);
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(std::get<Sound>(m->content).sample_rate, 8000u);
+  fs::remove(dir / "bgm.seq");
+}
+
 }  // namespace
 }  // namespace qn

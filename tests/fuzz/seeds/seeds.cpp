@@ -58,6 +58,76 @@ Bytes wav16(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits, std:
   return b;
 }
 
+// A text as the property targets draw it: its length, then its bytes.
+Bytes drawn(const std::string& s) {
+  Bytes b = {static_cast<std::uint8_t>(s.size())};
+  b.insert(b.end(), s.begin(), s.end());
+  return b;
+}
+
+// A bgm.seq: header, six-byte commands (op, count, var, value, arg), names.
+struct Seq {
+  Bytes commands;
+  std::string names;
+  Seq& op(std::uint8_t op, std::uint8_t count, std::uint8_t var, std::int8_t value, std::int16_t arg) {
+    commands.insert(commands.end(), {op, count, var, static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(arg),
+                                     static_cast<std::uint8_t>(static_cast<std::uint16_t>(arg) >> 8)});
+    return *this;
+  }
+  std::int16_t name(const std::string& n) {
+    const auto at = static_cast<std::int16_t>(names.size());
+    names += n + '\0';
+    return at;
+  }
+  Bytes bytes() const {
+    Bytes b = {100, 0, 0, 0};
+    const auto n = static_cast<std::uint16_t>(commands.size() / 6), v = static_cast<std::uint16_t>(names.size());
+    b.insert(b.end(), {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(v),
+                       static_cast<std::uint8_t>(v >> 8), 0, 0, 0, 0});
+    b.insert(b.end(), commands.begin(), commands.end());
+    b.insert(b.end(), names.begin(), names.end());
+    return b;
+  }
+};
+
+// Sequences over the pieces the music target writes (a.wav, b.wav, slow.wav
+// at another rate, bad.ogg that does not decode, the stand-in's names).
+void music_seeds(const fs::path& out) {
+  Seq loops;
+  const std::int16_t a = loops.name("a.wav"), b = loops.name("b.wav");
+  loops.op(0, 2, 0, 0, a).op(17, 3, 0, 0, 0).op(34, 0, 1, 0, 0x0301).op(49, 0, 1, 2, 6).op(32, 0, 2, 5, 0)
+      .op(33, 0, 2, -1, 0).op(3, 1, 16, 2, b).op(52, 0, 19, 60, 0).op(16, 0, 0, 0, 0);
+  put(out, "music", "loops", loops.bytes());
+  Seq mixed;
+  const std::int16_t slow = mixed.name("slow.wav"), bad = mixed.name("bad.ogg"), c = mixed.name("bgm_intro.ogg");
+  mixed.op(1, 1, 20, 0, c).op(2, 1, 16, 0, slow).op(0, 1, 0, 0, mixed.name("a.wav")).op(4, 1, 17, 0, bad)
+      .op(48, 0, 0, 0, 0);
+  put(out, "music", "mixed", mixed.bytes());
+}
+
+void property_seeds(const fs::path& out) {
+  Bytes ini = drawn("Option");
+  for (const char* t : {"BGMVolume", "5"}) {
+    const Bytes b = drawn(t);
+    ini.insert(ini.end(), b.begin(), b.end());
+  }
+  const std::string profile = "k=before\r\n[Option]\nBGMVolume = 8\n; note\n[Score]\nName1=\x83\x7B\n[option]\nX=1\n";
+  ini.insert(ini.end(), profile.begin(), profile.end());
+  put(out, "ini_rewrite", "options", ini);
+
+  Bytes store = {7, 5, 0, 0, 0, 0, 0xC0, 0x3F, 0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xD9, 0x3F, 1};
+  for (const char* t : {"display.width", "1280", "Input.Bind.Shot", "key:Z # x", "bare", "v\xE9", "a.[b]", "c]"}) {
+    const Bytes b = drawn(t);
+    store.insert(store.end(), b.begin(), b.end());
+  }
+  put(out, "settings_store", "store", store);
+
+  Bytes record = {1, 0x84, 0x03, 0, 0, 180, 0, 3, 0, 2, 0};
+  for (int i = 0; i < 64; ++i) record.push_back(static_cast<std::uint8_t>(i * 29 + 3));
+  record[31] = 1;  // with a player
+  put(out, "replay_record", "record", record);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +142,8 @@ int main(int argc, char** argv) {
   put(out, "import", "qn108.zip", read(standin / "qn108.zip"));
   put(out, "import", "data.bin", data);
   put(out, "music", "bgm.seq", read(standin / "bgm.seq"));
+  music_seeds(out);
+  property_seeds(out);
   for (const char* ogg : {"bgm_intro.ogg", "bgm_theme_a.ogg"}) put(out, "ogg", ogg, read(standin / ogg));
   put(out, "wav", "mono16.wav", wav16(1, 22050, 16, 64));
   put(out, "wav", "stereo8.wav", wav16(2, 44100, 8, 64));

@@ -29,6 +29,17 @@ TEST(ReadFileBounded, LimitsAndFileKinds) {
   const FileRead missing = read_file_bounded(dir / "none", 100);
   EXPECT_EQ(missing.status, S::Failed);
   EXPECT_EQ(missing.error, "No such file or directory");
+  EXPECT_TRUE(missing.missing);
+  EXPECT_TRUE(read_file_bounded(dir / "ten" / "x", 100).missing);
+  // Something in the way is no missing file: callers must not write over it.
+  fs::create_symlink("loop", dir / "loop");
+  const FileRead blocked = read_file_bounded(dir / "loop", 100);
+  EXPECT_EQ(blocked.status, S::Failed);
+  EXPECT_FALSE(blocked.missing);
+  EXPECT_EQ(file_read_failure(blocked), "Too many levels of symbolic links");
+  EXPECT_EQ(file_read_failure(read_file_bounded(dir / "ten", 9)), "file too large");
+  EXPECT_EQ(file_read_failure(read_file_bounded(dir / "fifo", 100)), "not a regular file");
+  EXPECT_EQ(file_read_failure(whole), "");
   fs::remove_all(dir);
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -146,6 +148,61 @@ TEST_F(IniFile, OtherBytesThanUtf8AreWrittenBackAsTheyWere) {
   Profile u = parse("[A]\nk=\xE3\x80\x80v\xC2\xA0\n");
   ini_set_section(u, "A");
   EXPECT_EQ(ini_get_str(u, "k", ""), "v");
+}
+
+TEST_F(IniFile, OneTrimmingRuleWhateverElseTheFileHolds) {
+  // Not UTF-8 only because of a comment: the value is trimmed as in a UTF-8
+  // file, so rewrites never change it.
+  Profile p = parse("; caf\xE9\n[A]\nnote=v\xC2\xA0\n\xE3\x80\x80k2 = \x81\x40w\n");
+  ini_set_section(p, "A");
+  EXPECT_EQ(ini_get_str(p, "note", "?"), "v");
+  EXPECT_EQ(ini_get_str(p, "k2", "?"), "\x81\x40w");
+  for (int rewrite = 0; rewrite < 2; ++rewrite) {
+    ini_set_int(p, "n", rewrite);
+    const std::string written = read();
+    EXPECT_EQ(written, "[A]\nnote=v\nk2=\x81\x40w\nn=" + std::to_string(rewrite) + "\n");
+    p = parse_ini(file());
+    ini_set_section(p, "A");
+    EXPECT_EQ(ini_get_str(p, "note", "?"), "v");
+  }
+}
+
+TEST_F(IniFile, FilesNotReadWholeAreNeverWrittenOver) {
+  const std::string big = "[Option]\nBGMVolume=4\n" + std::string(5u << 20, ';');
+  const auto make_huge = [&](const fs::path& p) { std::ofstream(p, std::ios::binary) << big; };
+  const auto make_fifo = [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); };
+  const auto make_zero = [](const fs::path& p) { fs::create_symlink("/dev/zero", p); };
+  struct Case {
+    std::function<void(const fs::path&)> make;
+    const char* why;
+  };
+  const Case cases[] = {
+      {make_huge, "file too large"}, {make_fifo, "not a regular file"}, {make_zero, "not a regular file"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    fs::remove(file());
+    c.make(file());
+    testing::internal::CaptureStderr();
+    Profile p = parse_ini(file());
+    ini_set_section(p, "Option");
+    ini_set_int(p, "SEVolume", 3);
+    { ProfileChanges grouped(p); ini_set_int(p, "BGMVolume", 1); }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "[warn] cannot read " + file().string() + ": " + c.why +
+                       "; it is kept as it is and not written in this run\n");
+    EXPECT_EQ(p.unread, c.why);
+    // The game goes on with the values in memory.
+    EXPECT_EQ(ini_get_int(p, "SEVolume", 0), 3);
+    EXPECT_FALSE(fs::exists(dir / "qn.ini.tmp"));
+  }
+  fs::remove(file());
+  make_huge(file());
+  Profile p = parse_ini(file());
+  ini_set_section(p, "Option");
+  testing::internal::CaptureStderr();
+  ini_set_int(p, "BGMVolume", 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(read(), big);
 }
 
 TEST_F(IniFile, SetsWriteOnlyWhenTheyCan) {

@@ -268,8 +268,29 @@ TEST(ReplayRecord, MissingPlayerRecordFailsTheFirstFrame) {
   fs::copy_file(rec.temp(), play.temp());
   set_play_mode(play.s, 2, std::string("rec/temp.rec"));
   ASSERT_TRUE(open_replay(play.s));
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(read_replay_frame(play.s, play.ship(320.0f, 400.0f)));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[warn] cannot play " + play.temp().string() + ": no player record\n");
   EXPECT_TRUE(play.s.replay.data.empty());
+}
+
+TEST(ReplayRecord, RefusalsOfFilesThatCannotBeReadSayWhy) {
+  Home play("unreadable");
+  // A sparse file of 4 GiB: refused by its size, never read.
+  const fs::path huge = play.s.home / "huge.rec";
+  { std::ofstream(huge, std::ios::binary).put(103); }
+  fs::resize_file(huge, 4ull << 30);
+  const fs::path folder = play.s.home / "folder.rec";
+  fs::create_directory(folder);
+  for (const auto& [path, why] : {std::pair{huge, "file too large"}, std::pair{folder, "not a regular file"},
+                                  std::pair{play.s.home / "none.rec", "No such file or directory"}}) {
+    set_play_mode(play.s, 2, path.string());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(open_replay(play.s));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[warn] cannot play " + path.string() + ": " + why + "\n");
+  }
+  fs::remove(huge);
 }
 
 TEST(ReplayRecord, HdWidthIsClampedAndOldFormatIsClassic) {

@@ -222,28 +222,71 @@ TEST_F(SettingsFile, RoundTripSkipsMalformedLines) {
   EXPECT_EQ(read_file(file), settings_text(s));
 }
 
-TEST_F(SettingsFile, UnreadableFilesGiveAnEmptyStoreThatKeepsThePath) {
-  const fs::path missing = dir_ / "none" / "qn-vode.ini";
-  const fs::path bad_utf8 = dir_ / "bad.ini";
-  write_file(bad_utf8, "[display]\nwidth=800\nname=\xC3\x28\n");
+TEST_F(SettingsFile, FilesNotReadWholeAreNeverWrittenOver) {
   const fs::path folder = dir_ / "folder.ini";
   fs::create_directory(folder);
   const fs::path fifo = dir_ / "fifo.ini";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const fs::path huge = dir_ / "huge.ini";
-  write_file(huge, "a=1\n" + std::string(2u << 20, '#'));
-
-  for (const fs::path& p : {missing, bad_utf8, folder, fifo, huge}) {
-    const Settings s = settings_load(p);  // a FIFO must not block here
-    EXPECT_EQ(s.path, p);
-    EXPECT_TRUE(s.key_values.empty()) << p;
+  const std::string huge_bytes = "[game]\narena=hd\n" + std::string(2u << 20, '#');
+  write_file(huge, huge_bytes);
+  const fs::path zero = dir_ / "zero.ini";
+  fs::create_symlink("/dev/zero", zero);
+  struct Case {
+    fs::path path;
+    const char* why;
+  };
+  const Case cases[] = {{folder, "not a regular file"},
+                        {fifo, "not a regular file"},
+                        {huge, "file too large"},
+                        {zero, "not a regular file"},
+                        {dir_ / "loop.ini", "Too many levels of symbolic links"}};
+  fs::create_symlink("loop.ini", dir_ / "loop.ini");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    testing::internal::CaptureStderr();
+    Settings s = settings_load(c.path);  // a FIFO must not block here
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.path, c.path);
+    EXPECT_TRUE(s.key_values.empty());
+    EXPECT_EQ(s.unread, c.why);
+    EXPECT_EQ(err, "[warn] cannot read " + c.path.string() + ": " + c.why +
+                       "; it is kept as it is and not written in this run\n");
+    // Saves leave it alone, and say nothing more.
+    settings_set_str(s, "game.arena", "classic");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(settings_save(s).ok());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(replace_temp_path(c.path))));
   }
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+  EXPECT_EQ(read_file(huge), huge_bytes);
+  EXPECT_EQ(fs::read_symlink(zero), "/dev/zero");
+  EXPECT_EQ(fs::read_symlink(dir_ / "loop.ini"), "loop.ini");
 
-  // A later save creates the file that was missing.
+  // A missing file is no fault: nothing is said and a later save creates it.
+  testing::internal::CaptureStderr();
   Settings s = settings_load(dir_ / "qn-vode.ini");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(s.unread, "");
   settings_set_str(s, "game.arena", "classic");
   ASSERT_TRUE(settings_save(s).ok());
   EXPECT_EQ(settings_load(dir_ / "qn-vode.ini").key_values, s.key_values);
+}
+
+TEST_F(SettingsFile, BytesThatAreNotUtf8AreKeptLineByLine) {
+  // A Latin-1 comment and value, a byte order mark before the first header.
+  const fs::path file = dir_ / "qn-vode.ini";
+  write_file(file, "\xEF\xBB\xBF[display]\n# caf\xE9\nwidth = 800\n[player]\nname = Jos\xE9 \xC3\x28\n");
+  Settings s = settings_load(file);
+  EXPECT_EQ(s.unread, "");
+  const Entries want = {{"display.width", "800"}, {"player.name", "Jos\xE9 \xC3\x28"}};
+  EXPECT_EQ(s.key_values, want);
+  // Such a store reads back as it was written.
+  settings_set_str(s, "game.arena", "hd\xFF");
+  ASSERT_TRUE(settings_save(s).ok());
+  EXPECT_EQ(settings_load(file).key_values, s.key_values);
 }
 
 TEST_F(SettingsFile, FailedSaveReportsTheSystemErrorAndKeepsTheStore) {
