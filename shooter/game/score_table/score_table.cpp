@@ -80,7 +80,12 @@ void default_scores(ScoreTable& t) {
 void import_old_scores(ScoreTable& t, const fs::path& path, Profile& profile) {
   t.path = path;
   t.rule_key = kDefaultRuleKey;
-  if (!file_exists(path)) {
+  if (!file_exists(path) && !profile.unread.empty()) {
+    // The old scores are in a profile this run could not read: a file made
+    // now would hide them from every later run, so none is made or saved
+    // (the profile's own warning says why).
+    t.unreadable = "the older profile's scores are not imported yet: " + profile.unread;
+  } else if (!file_exists(path)) {
     ini_set_section(profile, "Score");
     for (int n = 1; n <= static_cast<int>(kScoreRows); ++n) {
       const std::string value = ini_get_str(profile, std::to_string(n), "");

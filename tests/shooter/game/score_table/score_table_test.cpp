@@ -160,6 +160,31 @@ TEST_F(ScoreFiles, OlderScoresAreImportedOnce) {
   }
 }
 
+// A profile that exists but was not read still holds the old scores: no
+// qn.sco is made in that run (it would stop every later import), and a
+// score entered then is not saved.
+TEST_F(ScoreFiles, NoFileIsMadeFromAnUnreadProfile) {
+  Profile p;
+  p.path = dir / "qn.ini";
+  p.unread = "file too large";
+  ScoreTable t = empty_score_table();
+  import_old_scores(t, dir / "qn.sco", p);
+  EXPECT_FALSE(fs::exists(dir / "qn.sco"));
+  EXPECT_EQ(t.path, dir / "qn.sco");
+  insert_score(t, 90000, 0, 1, 0, name("NEW"), 640.0f, 480.0f);
+  EXPECT_FALSE(save_scores(t));
+  EXPECT_FALSE(fs::exists(dir / "qn.sco"));
+
+  // The next run reads the profile and imports its scores.
+  Profile read_now;
+  read_now.path = dir / "qn.ini";
+  parse_ini_text(read_now, "[Score]\n1=12345 7 2\n1name=OLD\n2=8\n3=7\n4=6\n5=5\n6=4\n7=3\n8=2\n");
+  ScoreTable next = empty_score_table();
+  import_old_scores(next, dir / "qn.sco", read_now);
+  ASSERT_TRUE(load_scores(next));
+  EXPECT_EQ(next.entries[0].score, 12345u);
+}
+
 TEST_F(ScoreFiles, HdFileIsCreatedOnlyWhenMissing) {
   ScoreTable t = empty_score_table();
   open_hd_scores(t, dir / "qn-hd.sco");
