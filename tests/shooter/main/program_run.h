@@ -31,7 +31,9 @@ struct ProgramRun {
 
 // A run that outlives `hard_limit` seconds is killed and reported as code -1,
 // so a program that never ends fails the test instead of hanging it. With
-// `interrupt_after`, SIGINT is sent that many seconds after the start; with
+// `interrupt_after`, SIGINT is sent that many seconds after the start (with
+// debug logs asked for, after the loop's start: a loaded machine can take
+// longer than that to get there, and SIGINT before it kills); with
 // `interrupt_when`, as soon as that file exists (a loaded machine takes its
 // time to get there).
 inline ProgramRun run_qnplus(const std::vector<std::string>& args, const std::vector<std::string>& env_extra,
@@ -73,13 +75,25 @@ inline ProgramRun run_qnplus(const std::vector<std::string>& args, const std::ve
   int status = 0;
   const auto start = std::chrono::steady_clock::now();
   bool interrupted = false;
+  bool debug_log = false;
+  for (const std::string& x : env_extra) debug_log |= x == "QN_LOG=debug";
+  std::optional<std::chrono::steady_clock::time_point> loop_start;
+  if (!debug_log) loop_start = start;
   for (;;) {
     const pid_t got = ::waitpid(pid, &status, WNOHANG);
     if (got == pid) break;
     if (got < 0) return r;
-    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto now = std::chrono::steady_clock::now();
+    const double t = std::chrono::duration<double>(now - start).count();
+    if (!loop_start && interrupt_after) {
+      std::ifstream in(err, std::ios::binary);
+      const std::string text(std::istreambuf_iterator<char>(in), {});
+      if (text.find("lifecycle: loop started") != std::string::npos) loop_start = now;
+    }
+    const bool due = interrupt_after && loop_start &&
+                     std::chrono::duration<double>(now - *loop_start).count() >= *interrupt_after;
     const bool arrived = !interrupt_when.empty() && fs::exists(interrupt_when);
-    if (!interrupted && (arrived || (interrupt_after && t >= *interrupt_after))) {
+    if (!interrupted && (arrived || due)) {
       ::kill(pid, SIGINT);
       interrupted = true;
     }
