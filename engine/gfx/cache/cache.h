@@ -19,12 +19,17 @@ struct CacheKey {
   uint32_t sprite = 0;
   int32_t bucket = 0;  // scale 1.25^bucket page texels per local unit
   bool draft = false;  // the quick picture drawn until the entry at twice the scale is done
+  // Not 0 for an entry at exactly the drawn scale (bucket then holds the
+  // scale's bits): 1 + 4 y + x for the quarter-pixel phase (x, y) of the
+  // sprite's origin on the target.
+  uint8_t phase = 0;
   friend bool operator==(const CacheKey&, const CacheKey&) = default;
 };
 
 struct CacheKeyHash {
   size_t operator()(const CacheKey& k) const {
-    return std::hash<uint64_t>()(uint64_t(k.sprite) << 32 | static_cast<uint32_t>(k.bucket)) ^ size_t(k.draft);
+    return std::hash<uint64_t>()(uint64_t(k.sprite) << 32 | static_cast<uint32_t>(k.bucket)) ^ size_t(k.draft) ^
+           (size_t(k.phase) << 1);
   }
 };
 
@@ -36,6 +41,9 @@ struct CacheEntry {
   float scale = 1;           // page texels per local unit
   uint32_t rows_done = 0;
   uint64_t made = 0;  // the frame counter when it was allocated
+  // Texels at the drawn scale on the target's pixel grid: drawn texel for
+  // pixel, with no filter.
+  bool exact = false;
 };
 
 // One band of rows of an entry, rasterized in a "sprite cache" pass.
@@ -83,6 +91,11 @@ struct SpriteCache {
   // A found entry stamps its page with the frame counter.
   std::optional<CacheEntry> lookup(const CacheKey& key);
   std::optional<CacheEntry> allocate(const CacheKey& key, const float bounds[4]);
+  // An entry at `scale` whose texel centres fall on the target's pixel
+  // centres when the sprite's origin lies `phase` (0 to 1) past a pixel
+  // edge on each axis.
+  std::optional<CacheEntry> allocate_exact(const CacheKey& key, const float bounds[4], float scale,
+                                           const float phase[2]);
   void set_rows_done(const CacheKey& key, uint32_t rows);
   // Binds the pages there are in pages_group (group_pages slots).
   void bind_pages_together();
@@ -90,6 +103,10 @@ struct SpriteCache {
   void clear();
   uint32_t page_count() const { return static_cast<uint32_t>(pages.size()); }
   uint32_t entry_count() const { return static_cast<uint32_t>(map.size()); }
+
+ private:
+  std::optional<CacheEntry> place(const CacheKey& key, uint32_t width, uint32_t height, const float origin[2],
+                                  float scale, bool exact);
 };
 
 // Whole pages of side x side Rgba8 texels within `bytes`.

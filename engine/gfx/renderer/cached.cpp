@@ -14,8 +14,11 @@ double raster_row_cost(const SpriteInfo& info, const CacheEntry& e) {
   return std::max(static_cast<double>(info.cost), 1.0) * e.width;
 }
 
-// Queues rows r0 to r1 of an entry.
-void queue_band(Renderer& r, const CacheEntry& e, const SpriteInfo& info, uint32_t r0, uint32_t r1) {
+// Queues rows r0 to r1 of an entry. stroke_px is the stroke width's factor
+// (the target's pixels a logical pixel for an entry at the drawn scale,
+// whose strokes then come out as on the target).
+void queue_band(Renderer& r, const CacheEntry& e, const SpriteInfo& info, uint32_t r0, uint32_t r1,
+                float stroke_px) {
   const double c = raster_row_cost(info, e);
   r.stats.atlas_texels += double(r1 - r0) * e.width;
   r.stats.atlas_visits += c * (r1 - r0);
@@ -34,7 +37,7 @@ void queue_band(Renderer& r, const CacheEntry& e, const SpriteInfo& info, uint32
   in.layers[0] = info.first_layer;
   in.layers[1] = info.layer_count;
   in.layers[2] = info.compose;
-  in.layers[3] = std::bit_cast<uint32_t>(1.0f);
+  in.layers[3] = std::bit_cast<uint32_t>(stroke_px);
   r.raster_jobs.push_back(job);
 }
 
@@ -50,14 +53,59 @@ uint32_t band_rows(const Renderer& r, const CacheEntry& e, bool draft) {
 uint32_t band_count(const CacheEntry& e, uint32_t band) { return band ? (e.height + band - 1) / band : 0; }
 
 // Queues the next n rows of every band of an entry and marks them done.
-void raster_rows(Renderer& r, const CacheKey& key, CacheEntry& e, const SpriteInfo& info, uint32_t n, uint32_t band) {
+void raster_rows(Renderer& r, const CacheKey& key, CacheEntry& e, const SpriteInfo& info, uint32_t n, uint32_t band,
+                 float stroke_px = 1) {
   for (uint32_t b = 0; b < band_count(e, band); ++b) {
     const uint32_t r0 = b * band + e.rows_done, r1 = std::min(r0 + n, e.height);
-    if (r0 < r1) queue_band(r, e, info, r0, r1);
+    if (r0 < r1) queue_band(r, e, info, r0, r1, stroke_px);
   }
   r.sprite_cache.rasterized += 1;
   e.rows_done += n;
   r.sprite_cache.set_rows_done(key, e.rows_done);
+}
+
+// The fraction of a pixel past a pixel edge when it lies on a quarter of a
+// pixel (within 1/64, a step of at most 4 in 255 at an edge), else none:
+// an entry made at another phase would show its edges shifted.
+std::optional<float> quarter_phase(float device) {
+  const float f = device - std::floor(device);
+  const float q = std::round(f * 4);
+  if (!(std::abs(f - q / 4) <= 1.0f / 64)) return std::nullopt;
+  return q >= 4 ? 0.0f : q / 4;
+}
+
+// A sprite the resampled cache would draw differently (a glyph, fine
+// detail, a stroke) drawn unrotated at one scale: its entry at exactly the
+// drawn scale, on the target's pixel grid, is the Slug picture itself. One
+// entry a quarter-pixel phase of the sprite's origin (text at whole logical
+// pixels lands on halves or quarters of the target's); filled whole in the
+// frame that meets it (such sprites are small).
+std::optional<CacheEntry> prepare_exact(Renderer& r, uint32_t sprite, const SpriteInfo& info, const Transform& t,
+                                        float px) {
+  SpriteCache& cache = r.sprite_cache;
+  const float a = t.m[0];
+  if (t.m[1] != 0 || t.m[3] != 0 || t.m[4] != a || !(a > 0) || r.cached_page_slots == 0) return std::nullopt;
+  const float s = a * px;
+  const std::optional<float> px_phase = quarter_phase((t.m[6] - r.frame_origin.x) * px),
+                             py_phase = quarter_phase((t.m[7] - r.frame_origin.y) * px);
+  if (!px_phase || !py_phase) return std::nullopt;
+  const float phase[2] = {*px_phase, *py_phase};
+  const CacheKey key{sprite, std::bit_cast<int32_t>(s), false,
+                     static_cast<uint8_t>(1 + 4 * static_cast<int>(phase[1] * 4) + static_cast<int>(phase[0] * 4))};
+  std::optional<CacheEntry> e = cache.lookup(key);
+  if (e && e->rows_done >= e->height) {
+    cache.hits += 1;
+    return e;
+  }
+  if (!e && (r.raster_budget > 0 || r.raster_jobs.empty())) e = cache.allocate_exact(key, info.bounds, s, phase);
+  if (!e || (r.raster_budget <= 0 && !r.raster_jobs.empty())) {
+    cache.deferred += 1;
+    return std::nullopt;
+  }
+  r.raster_budget -= raster_row_cost(info, *e) * (e->height - e->rows_done);
+  raster_rows(r, key, *e, info, e->height - e->rows_done, e->height, px);
+  cache.hits += 1;
+  return e;
 }
 
 }  // namespace
@@ -65,14 +113,16 @@ void raster_rows(Renderer& r, const CacheKey& key, CacheEntry& e, const SpriteIn
 std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const SpriteInfo& info, const Transform& t,
                                          float px) {
   SpriteCache& cache = r.sprite_cache;
-  if (!cache.enabled || !info.cacheable) return std::nullopt;
+  if (!cache.enabled) return std::nullopt;
+  const bool exact = r.cost_model.exact_entries && info.measured;
+  if (!info.cacheable) return exact ? prepare_exact(r, sprite, info, t, px) : std::nullopt;
   const float s = max_scale(t.m[0], t.m[1], t.m[3], t.m[4]) * px;
   if (std::isnan(s) || s <= 0.001f) return std::nullopt;
   // Sprites the GPU rule caches anyway are cached at any size.
   const float detail_px = info.detail * s;
   if (detail_px < r.cost_model.min_detail_px &&
       !(detail_px >= 0.5f * r.cost_model.min_detail_px && cacheable_under(info, parts_cost_model())))
-    return std::nullopt;
+    return exact ? prepare_exact(r, sprite, info, t, px) : std::nullopt;
   int32_t k = cache_bucket(2 * s);
   const float w = std::max(info.bounds[2] - info.bounds[0], 0.0f), h = std::max(info.bounds[3] - info.bounds[1], 0.0f);
   auto side = [](float c, float e) { return std::ceil(static_cast<double>(c * e)) + 6; };

@@ -217,8 +217,9 @@ void build_sprite(Renderer& r, const SpriteItem& item, float s, float px) {
                                 together ? static_cast<uint32_t>(e->page) : 0u};
     const uint32_t first = static_cast<uint32_t>(r.instances.size());
     r.instances.push_back(quad(q, item.transform, item.color, layers));
+    // An exact entry goes through the pipeline that draws it texel for pixel.
     add_batch(r, BatchKind::Cached, together ? 0 : static_cast<uint16_t>(e->page), first, first + 1, item.blend,
-              item.clip);
+              item.clip, e->exact);
     if (r.perf_estimate) {
       const double C = rect_estimate(estimate_context(r), q, item.transform);
       r.stats.est_cached_px += C;
@@ -488,7 +489,7 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
       }
     }
     if (b.kind == BatchKind::Cached && r.cached_page_slots > 0)
-      pass.set_pipeline(paged_pipeline(r, r.sprite_cache.page_count(), b.blend));
+      pass.set_pipeline(paged_pipeline(r, r.sprite_cache.page_count(), b.blend, b.lean));
     else
       pass.set_pipeline(b.lean ? r.lean_pipelines[static_cast<int>(b.blend)]
                                : r.pipeline_table[static_cast<int>(b.kind)][static_cast<int>(b.blend)]);

@@ -125,6 +125,11 @@ struct CostModel {
   // frame, rather than from the top down: a raster pass runs alone on the
   // rasteriser, and rows from the top down fall in a few of its tiles.
   bool spread_rows = false;
+  // Sprites the rule above keeps on Slug for their picture (glyphs, fine
+  // detail, strokes) are cached at exactly the drawn scale on the target's
+  // pixel grid when drawn unrotated, and drawn texel for pixel: the Slug
+  // picture itself. Needs the pages bound together.
+  bool exact_entries = false;
 };
 // The rule for one sprite record, before the drawn scale is known.
 bool cacheable_under(const SpriteInfo& info, const CostModel& model);
@@ -177,7 +182,8 @@ struct Renderer {
   gpu::PipelineLayout pages_pipeline_layout;  // made when a model binds pages together
   // The Cached pipelines binding the pages together, by the number of pages
   // they sample (1 to 8), made when first drawn.
-  gpu::RenderPipeline paged_pipelines[9][2];
+  // By exactness too: [pages][blend][exact].
+  gpu::RenderPipeline paged_pipelines[9][2][2];
 
   std::vector<LayerCost> layer_costs;
   std::vector<SpriteInfo> sprites;
@@ -241,7 +247,8 @@ void set_sprite_cache(Renderer& r, bool on);
 // (see adapter_device_type).
 // The Cached pipeline for a frame whose cache has this many pages bound
 // together.
-const gpu::RenderPipeline& paged_pipeline(Renderer& r, uint32_t pages, BlendMode blend);
+// exact: the pipeline drawing exact entries texel for pixel.
+const gpu::RenderPipeline& paged_pipeline(Renderer& r, uint32_t pages, BlendMode blend, bool exact = false);
 void set_cost_model(Renderer& r, const CostModel& model);
 // The cache's answer for one Slug sprite draw: an entry to draw from, or
 // none (draw with Slug); may push a raster job.
