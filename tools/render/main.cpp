@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <vector>
@@ -146,6 +147,14 @@ void list_items(const Canvas& c, const ArtPack& pack) {
     }
   }
   for (const auto& [name, e] : count) std::printf("  %4u %s (%s)\n", e.first, name.c_str(), e.second.c_str());
+}
+
+// All threads' CPU time, the rasteriser's included: on a shared host it
+// moves less than the wall clock.
+double process_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
 bool parse_u32(const std::string& text, uint32_t& out) {
@@ -563,6 +572,7 @@ int run(int argc, char** argv) {
       settle();
       using Clock = std::chrono::steady_clock;
       const auto start = Clock::now();
+      const double cpu_start = process_cpu_seconds();
       uint64_t frames = 0;
       double elapsed = 0, build_us = 0, submit_us = 0;
       uint64_t hits = 0;
@@ -574,6 +584,7 @@ int run(int argc, char** argv) {
         ++frames;
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
       } while (elapsed < bench);
+      const double cpu_ms = 1000.0 * (process_cpu_seconds() - cpu_start) / static_cast<double>(frames);
       fps[on ? 0 : 1] = frames / elapsed;
       if (estimate) {
         r.perf_estimate = true;
@@ -588,9 +599,9 @@ int run(int argc, char** argv) {
       }
       std::printf(
           "%ux%u %s scale %g cache %s: %llu frames in %.2f s, %.1f frames per second; a frame: build and upload "
-          "%.0f us, submit %.0f us (%u items, %u instances, %u draw calls, %.1f cache hits a frame; %u pages, %u entries, %u evictions, %u deferred, %u rasterized)\n",
+          "%.0f us, submit %.0f us, %.2f ms of CPU (%u items, %u instances, %u draw calls, %.1f cache hits a frame; %u pages, %u entries, %u evictions, %u deferred, %u rasterized)\n",
           W, H, path, static_cast<double>(render_scale), on ? "on" : "off", static_cast<unsigned long long>(frames),
-          elapsed, frames / elapsed, build_us / frames, submit_us / frames, r.stats.draws,
+          elapsed, frames / elapsed, build_us / frames, submit_us / frames, cpu_ms, r.stats.draws,
           r.stats.instances + static_cast<uint32_t>(r.lines.size() + r.fills.size()), r.stats.draw_calls,
           static_cast<double>(hits) / static_cast<double>(frames), r.stats.pages, r.stats.entries, r.stats.evictions,
           r.stats.deferred, r.stats.rasterized);

@@ -110,23 +110,21 @@ std::optional<CacheEntry> SpriteCache::allocate(const CacheKey& key, const float
   return place(key, static_cast<uint32_t>(wd), static_cast<uint32_t>(hd), origin, c, false);
 }
 
-std::optional<CacheEntry> SpriteCache::allocate_exact(const CacheKey& key, const float bounds[4], float scale,
-                                                      const float phase[2]) {
-  if (!(scale > 0)) return std::nullopt;
+std::optional<CacheEntry> SpriteCache::allocate_exact(const CacheKey& key, const float box[4], const float phase[2]) {
   // Texel k of the entry covers the target pixel whose left edge lies k
-  // texels past the first one: the origin sits a whole number of texels
-  // less the phase before the bounds.
+  // pixels past the entry's: the entry starts a whole number of pixels less
+  // the phase from the sprite's origin, 3 texels before the box.
   double lo[2], size[2];
   for (int a = 0; a < 2; ++a) {
     const double p = phase[a];
-    const double k = std::floor(double(bounds[a]) * scale + p);
-    const double hi = std::ceil(double(std::max(bounds[a + 2], bounds[a])) * scale + p);
+    const double k = std::floor(double(box[a]) + p);
+    const double hi = std::ceil(double(std::max(box[a + 2], box[a])) + p);
     lo[a] = k - 3 - p;
     size[a] = hi - k + 6;
     if (!(size[a] <= page_side / 2)) return std::nullopt;
   }
-  const float origin[2] = {static_cast<float>(lo[0] / scale), static_cast<float>(lo[1] / scale)};
-  return place(key, static_cast<uint32_t>(size[0]), static_cast<uint32_t>(size[1]), origin, scale, true);
+  const float origin[2] = {static_cast<float>(lo[0]), static_cast<float>(lo[1])};
+  return place(key, static_cast<uint32_t>(size[0]), static_cast<uint32_t>(size[1]), origin, 1, true);
 }
 
 std::optional<CacheEntry> SpriteCache::place(const CacheKey& key, uint32_t width, uint32_t height,
@@ -197,6 +195,7 @@ void SpriteCache::set_rows_done(const CacheKey& key, uint32_t rows) {
 
 void SpriteCache::clear() {
   map.clear();
+  seen.clear();
   for (auto& p : pages) {
     p.shelves.clear();
     p.next_free_row = 0;

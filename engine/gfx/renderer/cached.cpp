@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/gfx/renderer/renderer.h"
 
@@ -14,11 +15,8 @@ double raster_row_cost(const SpriteInfo& info, const CacheEntry& e) {
   return std::max(static_cast<double>(info.cost), 1.0) * e.width;
 }
 
-// Queues rows r0 to r1 of an entry. stroke_px is the stroke width's factor
-// (the target's pixels a logical pixel for an entry at the drawn scale,
-// whose strokes then come out as on the target).
-void queue_band(Renderer& r, const CacheEntry& e, const SpriteInfo& info, uint32_t r0, uint32_t r1,
-                float stroke_px) {
+// Queues rows r0 to r1 of an entry.
+void queue_band(Renderer& r, const CacheEntry& e, const SpriteInfo& info, uint32_t r0, uint32_t r1) {
   const double c = raster_row_cost(info, e);
   r.stats.atlas_texels += double(r1 - r0) * e.width;
   r.stats.atlas_visits += c * (r1 - r0);
@@ -37,7 +35,7 @@ void queue_band(Renderer& r, const CacheEntry& e, const SpriteInfo& info, uint32
   in.layers[0] = info.first_layer;
   in.layers[1] = info.layer_count;
   in.layers[2] = info.compose;
-  in.layers[3] = std::bit_cast<uint32_t>(stroke_px);
+  in.layers[3] = std::bit_cast<uint32_t>(1.0f);
   r.raster_jobs.push_back(job);
 }
 
@@ -53,11 +51,10 @@ uint32_t band_rows(const Renderer& r, const CacheEntry& e, bool draft) {
 uint32_t band_count(const CacheEntry& e, uint32_t band) { return band ? (e.height + band - 1) / band : 0; }
 
 // Queues the next n rows of every band of an entry and marks them done.
-void raster_rows(Renderer& r, const CacheKey& key, CacheEntry& e, const SpriteInfo& info, uint32_t n, uint32_t band,
-                 float stroke_px = 1) {
+void raster_rows(Renderer& r, const CacheKey& key, CacheEntry& e, const SpriteInfo& info, uint32_t n, uint32_t band) {
   for (uint32_t b = 0; b < band_count(e, band); ++b) {
     const uint32_t r0 = b * band + e.rows_done, r1 = std::min(r0 + n, e.height);
-    if (r0 < r1) queue_band(r, e, info, r0, r1, stroke_px);
+    if (r0 < r1) queue_band(r, e, info, r0, r1);
   }
   r.sprite_cache.rasterized += 1;
   e.rows_done += n;
@@ -65,8 +62,7 @@ void raster_rows(Renderer& r, const CacheKey& key, CacheEntry& e, const SpriteIn
 }
 
 // The fraction of a pixel past a pixel edge when it lies on a quarter of a
-// pixel (within 1/64, a step of at most 4 in 255 at an edge), else none:
-// an entry made at another phase would show its edges shifted.
+// pixel (within 1/64, a step of at most 4 in 255 at an edge), else none.
 std::optional<float> quarter_phase(float device) {
   const float f = device - std::floor(device);
   const float q = std::round(f * 4);
@@ -74,38 +70,123 @@ std::optional<float> quarter_phase(float device) {
   return q >= 4 ? 0.0f : q / 4;
 }
 
+// The drawn 2x2 part times px, in the order of an instance's m0.
+void drawn_matrix(const Transform& t, float px, float m[4]) {
+  m[0] = t.m[0] * px;
+  m[1] = t.m[1] * px;
+  m[2] = t.m[3] * px;
+  m[3] = t.m[4] * px;
+}
+
+// Queues the whole of an exact entry: the quad of the Slug draw (bounds
+// grown by `margin` local units) through the drawn matrix, placed on the
+// entry. Texels of the entry outside it are never drawn from.
+void queue_exact(Renderer& r, const CacheEntry& e, const SpriteInfo& info, const float m[4], float margin,
+                 float px) {
+  r.stats.atlas_texels += double(e.width) * e.height;
+  r.stats.atlas_visits += raster_row_cost(info, e) * e.height;
+  RasterJob job;
+  job.page = e.page;
+  job.lean = r.cost_model.lean_pipeline && !info.fancy_paint && r.lean_raster_pipeline.impl_ != nullptr;
+  Instance& in = job.instance;
+  in.bounds[0] = info.bounds[0] - margin;
+  in.bounds[1] = info.bounds[1] - margin;
+  in.bounds[2] = info.bounds[2] + margin;
+  in.bounds[3] = info.bounds[3] + margin;
+  std::memcpy(in.m0, m, sizeof in.m0);
+  in.m1[0] = static_cast<float>(e.x) - e.origin[0];
+  in.m1[1] = static_cast<float>(e.y) - e.origin[1];
+  in.tint[0] = in.tint[1] = in.tint[2] = in.tint[3] = 1;
+  in.layers[0] = info.first_layer;
+  in.layers[1] = info.layer_count;
+  in.layers[2] = info.compose;
+  // Strokes are half a logical pixel wide through the drawn matrix; the
+  // raster's matrix holds px as well.
+  in.layers[3] = std::bit_cast<uint32_t>(px);
+  r.raster_jobs.push_back(job);
+}
+
 // A sprite the resampled cache would draw differently (a glyph, fine
-// detail, a stroke) drawn unrotated at one scale: its entry at exactly the
-// drawn scale, on the target's pixel grid, is the Slug picture itself. One
-// entry a quarter-pixel phase of the sprite's origin (text at whole logical
-// pixels lands on halves or quarters of the target's); filled whole in the
-// frame that meets it (such sprites are small).
+// detail, a stroke): its entry as drawn, on the target's pixel grid, is the
+// Slug picture itself. One entry a drawn matrix and quarter-pixel phase of
+// the sprite's origin (text at whole logical pixels lands on halves or
+// quarters of the target's). Unrotated on a quarter phase it is made at
+// once (text, panels: one entry serves every place on the same phase);
+// turned or off the quarters, only when drawn the same way in the frame
+// before, as a turning or gliding sprite would fill an entry every frame for
+// nothing. Filled whole in one frame: such sprites are small.
 std::optional<CacheEntry> prepare_exact(Renderer& r, uint32_t sprite, const SpriteInfo& info, const Transform& t,
                                         float px) {
   SpriteCache& cache = r.sprite_cache;
-  const float a = t.m[0];
-  if (t.m[1] != 0 || t.m[3] != 0 || t.m[4] != a || !(a > 0) || r.cached_page_slots == 0) return std::nullopt;
-  const float s = a * px;
-  const std::optional<float> px_phase = quarter_phase((t.m[6] - r.frame_origin.x) * px),
-                             py_phase = quarter_phase((t.m[7] - r.frame_origin.y) * px);
-  if (!px_phase || !py_phase) return std::nullopt;
-  const float phase[2] = {*px_phase, *py_phase};
-  const CacheKey key{sprite, std::bit_cast<int32_t>(s), false,
-                     static_cast<uint8_t>(1 + 4 * static_cast<int>(phase[1] * 4) + static_cast<int>(phase[0] * 4))};
+  if (r.cached_page_slots == 0) return std::nullopt;
+  float m[4];
+  drawn_matrix(t, px, m);
+  const float det = m[0] * m[3] - m[1] * m[2];
+  if (!std::isfinite(det) || std::abs(det) < 1e-6f) return std::nullopt;
+  const float at[2] = {(t.m[6] - r.frame_origin.x) * px, (t.m[7] - r.frame_origin.y) * px};
+  const std::optional<float> qx = quarter_phase(at[0]), qy = quarter_phase(at[1]);
+  // Off the quarters the entry is made at the sprite's own phase (to 1/65536
+  // of a pixel), for a sprite that stays where it is.
+  const bool fine = !qx || !qy;
+  float phase[2];
+  CacheKey key{sprite, 0, false, 0};
+  if (fine) {
+    uint32_t f16[2];
+    for (int a = 0; a < 2; ++a) {
+      f16[a] = static_cast<uint32_t>(std::round((at[a] - std::floor(at[a])) * 65536.0f)) & 0xFFFF;
+      phase[a] = static_cast<float>(f16[a]) / 65536.0f;
+    }
+    key.phase = 17;
+    key.bucket = static_cast<int32_t>(f16[0] << 16 | f16[1]);
+  } else {
+    phase[0] = *qx;
+    phase[1] = *qy;
+    key.phase = static_cast<uint8_t>(1 + 4 * static_cast<int>(phase[1] * 4) + static_cast<int>(phase[0] * 4));
+  }
+  for (int i = 0; i < 4; ++i) key.matrix[i] = std::bit_cast<uint32_t>(m[i]);
   std::optional<CacheEntry> e = cache.lookup(key);
   if (e && e->rows_done >= e->height) {
     cache.hits += 1;
     return e;
   }
-  if (!e && (r.raster_budget > 0 || r.raster_jobs.empty())) e = cache.allocate_exact(key, info.bounds, s, phase);
-  if (!e || (r.raster_budget <= 0 && !r.raster_jobs.empty())) {
-    cache.deferred += 1;
-    return std::nullopt;
+  const bool axis_aligned = (m[1] == 0 && m[2] == 0) || (m[0] == 0 && m[3] == 0);
+  if (!axis_aligned || fine) {
+    if (cache.seen.size() > 4096)
+      std::erase_if(cache.seen, [&](const auto& kv) { return kv.second + 1 < cache.frame_counter; });
+    auto [it, fresh] = cache.seen.try_emplace(key, cache.frame_counter);
+    const bool again = !fresh && it->second + 1 == cache.frame_counter;
+    it->second = cache.frame_counter;
+    if (!again && !e) return std::nullopt;
   }
-  r.raster_budget -= raster_row_cost(info, *e) * (e->height - e->rows_done);
-  raster_rows(r, key, *e, info, e->height - e->rows_done, e->height, px);
-  cache.hits += 1;
-  return e;
+  if (!e && (r.raster_budget > 0 || r.raster_jobs.empty())) {
+    // The raster covers the Slug quad grown by a second pixel, so that the
+    // draw (over the Slug quad) reads only texels it wrote.
+    const float sp = std::min(std::hypot(m[0], m[1]), std::hypot(m[2], m[3]));
+    const float margin = 2 / sp;
+    const float* b = info.bounds;
+    float box[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (float x : {b[0] - margin, b[2] + margin}) {
+      for (float y : {b[1] - margin, b[3] + margin}) {
+        const float dx = x * m[0] + y * m[2], dy = x * m[1] + y * m[3];
+        box[0] = std::min(box[0], dx);
+        box[1] = std::min(box[1], dy);
+        box[2] = std::max(box[2], dx);
+        box[3] = std::max(box[3], dy);
+      }
+    }
+    e = cache.allocate_exact(key, box, phase);
+    if (e) {
+      r.raster_budget -= raster_row_cost(info, *e) * e->height;
+      queue_exact(r, *e, info, m, margin, px);
+      cache.rasterized += 1;
+      e->rows_done = e->height;
+      cache.set_rows_done(key, e->height);
+      cache.hits += 1;
+      return e;
+    }
+  }
+  cache.deferred += 1;
+  return std::nullopt;
 }
 
 }  // namespace

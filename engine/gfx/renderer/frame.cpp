@@ -200,6 +200,23 @@ void build_sprite(Renderer& r, const SpriteItem& item, float s, float px) {
     r.stats.est_visits_off += ls.visits;
   }
   if (auto e = prepare_cached(r, item.sprite, info, item.transform, px)) {
+    if (e->exact) {
+      // Over the Slug quad, each pixel from the texel under it: the vertex
+      // stage maps the local point through the drawn matrix onto the page.
+      const uint32_t layers[4] = {bits(static_cast<float>(e->x) - e->origin[0]),
+                                  bits(static_cast<float>(e->y) - e->origin[1]), 0,
+                                  static_cast<uint32_t>(e->page) | CACHED_EXACT};
+      const uint32_t first = static_cast<uint32_t>(r.instances.size());
+      r.instances.push_back(quad(b, item.transform, item.color, layers));
+      add_batch(r, BatchKind::Cached, 0, first, first + 1, item.blend, item.clip, true);
+      if (r.perf_estimate) {
+        const double C = rect_estimate(estimate_context(r), b, item.transform);
+        r.stats.est_cached_px += C;
+        r.draw_stats[key].first += 1;
+        r.draw_pixels[key] += C;
+      }
+      return;
+    }
     float q[4] = {e->origin[0] + 1 / e->scale, e->origin[1] + 1 / e->scale,
                   e->origin[0] + (e->width - 1) / e->scale, e->origin[1] + (e->height - 1) / e->scale};
     if (item.clip_rect) {
@@ -217,9 +234,8 @@ void build_sprite(Renderer& r, const SpriteItem& item, float s, float px) {
                                 together ? static_cast<uint32_t>(e->page) : 0u};
     const uint32_t first = static_cast<uint32_t>(r.instances.size());
     r.instances.push_back(quad(q, item.transform, item.color, layers));
-    // An exact entry goes through the pipeline that draws it texel for pixel.
     add_batch(r, BatchKind::Cached, together ? 0 : static_cast<uint16_t>(e->page), first, first + 1, item.blend,
-              item.clip, e->exact);
+              item.clip);
     if (r.perf_estimate) {
       const double C = rect_estimate(estimate_context(r), q, item.transform);
       r.stats.est_cached_px += C;

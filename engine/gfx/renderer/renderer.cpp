@@ -334,6 +334,7 @@ void set_sprite_cache(Renderer& r, bool on) {
   r.sprite_cache.enabled = on;
   if (!on) {
     r.sprite_cache.map.clear();
+    r.sprite_cache.seen.clear();
     r.sprite_cache.pages.clear();  // their textures go with them
     r.sprite_cache.bind_pages_together();
   }

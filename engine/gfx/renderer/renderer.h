@@ -22,6 +22,9 @@
 
 namespace qn {
 
+// In a Cached instance's page word: drawn from an exact entry (bits 0-7
+// are the page).
+inline constexpr uint32_t CACHED_EXACT = 0x100;
 inline constexpr uint32_t LINE_HAS_NBR_A = 1, LINE_HAS_NBR_B = 2, LINE_NBR_A_FIRST = 4, LINE_NBR_B_FIRST = 8;
 
 enum class BatchKind : uint16_t { Sprites = 0, Bitmaps = 1, Cached = 2, Lines = 3, Fills = 4 };
@@ -126,9 +129,9 @@ struct CostModel {
   // rasteriser, and rows from the top down fall in a few of its tiles.
   bool spread_rows = false;
   // Sprites the rule above keeps on Slug for their picture (glyphs, fine
-  // detail, strokes) are cached at exactly the drawn scale on the target's
-  // pixel grid when drawn unrotated, and drawn texel for pixel: the Slug
-  // picture itself. Needs the pages bound together.
+  // detail, strokes) are cached as drawn, on the target's pixel grid, and
+  // drawn texel for pixel: the Slug picture itself. Needs the pages bound
+  // together.
   bool exact_entries = false;
 };
 // The rule for one sprite record, before the drawn scale is known.

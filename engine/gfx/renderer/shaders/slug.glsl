@@ -428,9 +428,15 @@ void vs_cached() {
   vec2 local = mix(i_bounds.xy, i_bounds.zw, c);
   gl_Position = clip_position(transform_point(local, i_m0, i_m1));
   vec2 page_xy = vec2(uintBitsToFloat(i_layers.x), uintBitsToFloat(i_layers.y));
-  v_uv = (page_xy + (local - i_bounds.xy) * uintBitsToFloat(i_layers.z)) / vec2(textureSize(atlas_tex, 0));
+  if ((i_layers.w & 0x100u) != 0u) {
+    // An exact entry: the page holds the sprite through the drawn matrix
+    // times px, as its raster placed it.
+    v_uv = transform_point(local, i_m0 * view.px, page_xy) / vec2(textureSize(atlas_tex, 0));
+  } else {
+    v_uv = (page_xy + (local - i_bounds.xy) * uintBitsToFloat(i_layers.z)) / vec2(textureSize(atlas_tex, 0));
+  }
   v_tint = i_tint;
-  v_page = i_layers.w;
+  v_page = i_layers.w & 0xFFu;
 }
 #else
 vec4 page_sample(sampler2D page, vec2 uv, vec2 dx, vec2 dy) {

@@ -1,6 +1,6 @@
-// Entries at exactly the drawn scale: what the resampled cache leaves to
-// Slug for its picture (glyphs, fine detail, strokes) is drawn from an entry
-// on the target's pixel grid when unrotated, and comes out as Slug draws it.
+// Exact entries: what the resampled cache leaves to Slug for its picture
+// (glyphs, fine detail, strokes) is drawn from an entry of the sprite as
+// drawn, on the target's pixel grid, and comes out as Slug draws it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,7 +45,7 @@ void expect_slug_picture(const Drawn& d, uint32_t w) {
   EXPECT_LE(diff.over, d.slug.size() / 5000);
 }
 
-TEST(ExactEntries, UnrotatedSpritesAtQuarterPhasesDrawTheSlugPicture) {
+TEST(ExactEntries, SpritesAtQuarterPhasesDrawTheSlugPicture) {
   QN_REQUIRE_GPU(g);
   const TestPack& p = test_pack();
   Renderer r = make_test_renderer();
@@ -58,6 +58,7 @@ TEST(ExactEntries, UnrotatedSpritesAtQuarterPhasesDrawTheSlugPicture) {
     float x, y, scale;
     uint32_t target_w;  // the canvas is 160x120: 240 gives 1.5 target pixels a logical one
     uint32_t color;
+    float degrees = 0;
   } cases[] = {
       {"fine square, whole pixels", "square", 20, 20, 3.0f / detail, 160, 0xFFFFFFFF},
       {"fine square, half pixels", "square", 20.5f, 31.5f, 3.0f / detail, 160, 0xFFFFFFFF},
@@ -65,13 +66,16 @@ TEST(ExactEntries, UnrotatedSpritesAtQuarterPhasesDrawTheSlugPicture) {
       {"fine square, tinted", "square", 20, 20, 2.5f / detail, 160, 0x80FF8040},
       {"stroke", "stroke", 40, 30, 1.0f, 160, 0xFFFFFFFF},
       {"stroke at 1.5x", "stroke", 40, 30, 2.0f, 240, 0xFFFFFFFF},
+      {"fine square, turned", "square", 20, 20, 3.0f / detail, 160, 0xFFFFFFFF, 30},
+      {"stroke at 1.5x, turned", "stroke", 40, 30, 2.0f, 240, 0xFFFFFFFF, 200},
+      {"stroke, turned, between phases", "stroke", 40.37f, 30.81f, 1.0f, 160, 0xFFFFFFFF, 77},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const uint32_t w = c.target_w, h = c.target_w * 3 / 4;
     Canvas canvas = canvas_of(160, 120, 0xFF203040);
-    canvas.push_sprite(p.id(c.sprite), place(c.x, c.y, c.scale), c.color, BlendMode::Normal);
-    canvas.push_sprite(p.id(c.sprite), place(c.x + 60, c.y + 40, c.scale), c.color, BlendMode::Additive);
+    canvas.push_sprite(p.id(c.sprite), place(c.x, c.y, c.scale, c.degrees), c.color, BlendMode::Normal);
+    canvas.push_sprite(p.id(c.sprite), place(c.x + 60, c.y + 40, c.scale, c.degrees), c.color, BlendMode::Additive);
     ASSERT_FALSE(r.sprites[p.id(c.sprite)].cacheable && c.scale * detail * w / 160 >= 4) << "a case the resampled cache takes";
     const Drawn d = draw_both(r, canvas, w, h);
     EXPECT_EQ(d.hits, 2u);
@@ -84,31 +88,38 @@ TEST(ExactEntries, UnrotatedSpritesAtQuarterPhasesDrawTheSlugPicture) {
   }
 }
 
-// Turned, between phases or under the GPU rule they stay Slug's.
-TEST(ExactEntries, OnlyUnrotatedDrawsOnAQuarterPhaseUnderTheCpuRule) {
+// When a draw gets an exact entry: unrotated on a quarter phase at once,
+// turned or between quarter phases only when drawn the same way the frame
+// before; never under the GPU rule. Hits in three frames running.
+TEST(ExactEntries, WhichDrawsGetOne) {
   QN_REQUIRE_GPU(g);
   const TestPack& p = test_pack();
   const uint32_t stroke = p.id("stroke");
   struct Case {
     const char* name;
-    Transform t;
+    Transform (*at)(int frame);
     bool cpu;
-    uint32_t hits;
+    uint32_t hits[3];
   } cases[] = {
-      {"unrotated", place(40, 30), true, 1},
-      {"turned", place(40, 30, 1, 10), true, 0},
-      {"between phases", place(40.1f, 30), true, 0},
-      {"stretched", [] { Transform t = place(40, 30); t.m[4] = 2; return t; }(), true, 0},
-      {"GPU rule", place(40, 30), false, 0},
+      {"unrotated", [](int) { return place(40, 30); }, true, {1, 1, 1}},
+      {"moving on whole pixels", [](int f) { return place(40.0f + 7 * f, 30); }, true, {1, 1, 1}},
+      {"stretched", [](int) { Transform t = place(40, 30); t.m[4] = 2; return t; }, true, {1, 1, 1}},
+      {"turned", [](int) { return place(40, 30, 1, 10); }, true, {0, 1, 1}},
+      {"turning", [](int f) { return place(40, 30, 1, 10.0f + f); }, true, {0, 0, 0}},
+      {"between quarter phases", [](int) { return place(40.1f, 30); }, true, {0, 1, 1}},
+      {"gliding", [](int f) { return place(40.1f + 0.3f * f, 30); }, true, {0, 0, 0}},
+      {"GPU rule", [](int) { return place(40, 30); }, false, {0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Renderer r = make_test_renderer();
     set_cost_model(r, c.cpu ? cpu_cost_model() : parts_cost_model());
-    Canvas canvas = canvas_of(160, 120);
-    canvas.push_sprite(stroke, c.t, 0xFFFFFFFF, BlendMode::Normal);
-    for (int i = 0; i < 4; ++i) render_offscreen(r, canvas, 160, 120);
-    EXPECT_EQ(r.stats.hits, c.hits);
+    for (int f = 0; f < 3; ++f) {
+      Canvas canvas = canvas_of(160, 120);
+      canvas.push_sprite(stroke, c.at(f), 0xFFFFFFFF, BlendMode::Normal);
+      render_offscreen(r, canvas, 160, 120);
+      EXPECT_EQ(r.stats.hits, c.hits[f]) << "frame " << f;
+    }
   }
 }
 
