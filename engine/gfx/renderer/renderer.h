@@ -38,7 +38,9 @@ struct Batch {
   uint32_t end = 0;
   BlendMode blend = BlendMode::Normal;
   uint8_t clip = 1;
-  bool lean = false;  // Sprites drawn by the pipeline without stripe and noise paint
+  // Sprites drawn by the pipeline without stripe and noise paint; Cached
+  // drawn from exact entries, texel for pixel.
+  bool lean = false;
 };
 
 struct FrameStats {
