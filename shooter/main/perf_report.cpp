@@ -153,7 +153,15 @@ PerfSummaryContext PerfRecorder::summary_context(bool dump_shapes) {
   c.name = [this](std::uint32_t id) { return name_of(id); };
   c.layer_labels = [this](std::uint32_t id) { return layer_labels(id); };
   c.cacheable = [this](std::uint32_t id) { return cacheable(id); };
-  c.measure = [this](const Canvas& canvas) { return measure_visits(counting_, canvas, width_, height_).curve_visits; };
+  // The rows measured are the draws left to Slug, so they are measured
+  // with the counting renderer's cache off: its own rule may cache them.
+  c.measure = [this](const Canvas& canvas) {
+    const bool was = counting_.sprite_cache.enabled;
+    counting_.sprite_cache.enabled = false;
+    const double visits = measure_visits(counting_, canvas, width_, height_).curve_visits;
+    counting_.sprite_cache.enabled = was;
+    return visits;
+  };
   return c;
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <vector>
@@ -148,6 +149,14 @@ void list_items(const Canvas& c, const ArtPack& pack) {
   for (const auto& [name, e] : count) std::printf("  %4u %s (%s)\n", e.first, name.c_str(), e.second.c_str());
 }
 
+// All threads' CPU time, the rasteriser's included: on a shared host it
+// moves less than the wall clock.
+double process_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
 bool parse_u32(const std::string& text, uint32_t& out) {
   if (text.empty()) return false;
   char* end = nullptr;
@@ -239,8 +248,8 @@ Agreement cache_agreement(Renderer& r, const Canvas& canvas, uint32_t W, uint32_
   return a;
 }
 
-// The table of frame costs: the busy canvas, the battle frame and the
-// contact sheet at three sizes, cache on and off, each in ms a frame and as
+// The table of frame costs: the busy canvas, the battle frame, the stage
+// result frame and the contact sheet at three sizes, cache on and off, each in ms a frame and as
 // a multiple of the plain full-screen pass measured in the same process.
 // "filling" is the slowest frame from an empty cache until it settles.
 int bench_table(const Art& art, const BattleCanvasOptions& battle, double seconds,
@@ -248,6 +257,17 @@ int bench_table(const Art& art, const BattleCanvasOptions& battle, double second
   auto b = battle_canvas(art, battle);
   if (!b) {
     std::fprintf(stderr, "ERROR: %s\n", b.error().c_str());
+    return 1;
+  }
+  // The frame a player sees at the end of the first stage with Z held: the
+  // result panel and the HUD's text over the battle.
+  BattleCanvasOptions result_options = battle;
+  result_options.frames = 1500;
+  result_options.script.clear();
+  (void)parse_script("0-1499:z", result_options.script);
+  auto result = battle_canvas(art, result_options);
+  if (!result) {
+    std::fprintf(stderr, "ERROR: %s\n", result.error().c_str());
     return 1;
   }
   auto instance = gpu::Instance::create_headless();
@@ -285,13 +305,14 @@ int bench_table(const Art& art, const BattleCanvasOptions& battle, double second
     return ms[ms.size() / 2];
   };
   const uint32_t sizes[3][2] = {{640, 480}, {1280, 720}, {1920, 1080}};
-  for (int which = 0; which < 3; ++which) {
+  for (int which = 0; which < 4; ++which) {
     for (const auto& sz : sizes) {
       const uint32_t W = sz[0], H = sz[1];
       Canvas canvas = which == 0   ? busy_canvas(art.pack)
                       : which == 1 ? b->canvas
+                      : which == 2 ? result->canvas
                                    : contact_sheet(art.pack, static_cast<float>(W), static_cast<float>(H));
-      const char* name = which == 0 ? "busy" : which == 1 ? "battle" : "contact sheet";
+      const char* name = which == 0 ? "busy" : which == 1 ? "battle" : which == 2 ? "stage result" : "contact sheet";
       render_offscreen(r, canvas, W, H);
       auto plain_pass = [&] {
         plain.draw(r.device, r.queue, r.offscreen->view);
@@ -524,6 +545,26 @@ int run(int argc, char** argv) {
     });
   };
   if (bench > 0) {
+    // The plain full-screen pass over the same target, timed the same way
+    // (the mean over a second's passes), before and after the frames: the
+    // lower mean is the figure, as the host may be shared.
+    const PlainPass plain_pass = PlainPass::create(g->device, g->queue, gpu::TextureFormat::Rgba8Unorm);
+    drawer.draw();
+    const gpu::TextureView& plain_target = capture ? drawer.view : r.offscreen->view;
+    auto plain_ms = [&] {
+      using Clock = std::chrono::steady_clock;
+      const auto start = Clock::now();
+      uint64_t n = 0;
+      double elapsed = 0;
+      do {
+        plain_pass.draw(r.device, r.queue, plain_target);
+        (void)r.device.poll(true);
+        ++n;
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+      } while (elapsed < std::min(bench, 1.0) || n < 5);
+      return 1000.0 * elapsed / static_cast<double>(n);
+    };
+    const double plain_before = plain_ms();
     double fps[2] = {0, 0};
     for (const bool on : {true, false}) {
       if (!cache_both && on != cache) continue;
@@ -531,6 +572,7 @@ int run(int argc, char** argv) {
       settle();
       using Clock = std::chrono::steady_clock;
       const auto start = Clock::now();
+      const double cpu_start = process_cpu_seconds();
       uint64_t frames = 0;
       double elapsed = 0, build_us = 0, submit_us = 0;
       uint64_t hits = 0;
@@ -542,6 +584,7 @@ int run(int argc, char** argv) {
         ++frames;
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
       } while (elapsed < bench);
+      const double cpu_ms = 1000.0 * (process_cpu_seconds() - cpu_start) / static_cast<double>(frames);
       fps[on ? 0 : 1] = frames / elapsed;
       if (estimate) {
         r.perf_estimate = true;
@@ -556,13 +599,18 @@ int run(int argc, char** argv) {
       }
       std::printf(
           "%ux%u %s scale %g cache %s: %llu frames in %.2f s, %.1f frames per second; a frame: build and upload "
-          "%.0f us, submit %.0f us (%u items, %u instances, %u draw calls, %.1f cache hits a frame; %u pages, %u entries, %u evictions, %u deferred, %u rasterized)\n",
+          "%.0f us, submit %.0f us, %.2f ms of CPU (%u items, %u instances, %u draw calls, %.1f cache hits a frame; %u pages, %u entries, %u evictions, %u deferred, %u rasterized)\n",
           W, H, path, static_cast<double>(render_scale), on ? "on" : "off", static_cast<unsigned long long>(frames),
-          elapsed, frames / elapsed, build_us / frames, submit_us / frames, r.stats.draws,
+          elapsed, frames / elapsed, build_us / frames, submit_us / frames, cpu_ms, r.stats.draws,
           r.stats.instances + static_cast<uint32_t>(r.lines.size() + r.fills.size()), r.stats.draw_calls,
           static_cast<double>(hits) / static_cast<double>(frames), r.stats.pages, r.stats.entries, r.stats.evictions,
           r.stats.deferred, r.stats.rasterized);
     }
+    const double plain = std::min(plain_before, plain_ms());
+    for (const bool on : {true, false})
+      if (fps[on ? 0 : 1] > 0)
+        std::printf("cache %s: %.3f ms a frame, %.1f plain passes of %.3f ms\n", on ? "on" : "off",
+                    1000.0 / fps[on ? 0 : 1], 1000.0 / fps[on ? 0 : 1] / plain, plain);
     if (cache_both)
       std::printf("bench %ux%u %s scale %g: cache on %.1f fps, cache off %.1f fps\n", W, H, path,
                   static_cast<double>(render_scale), fps[0], fps[1]);

@@ -106,7 +106,29 @@ std::optional<CacheEntry> SpriteCache::allocate(const CacheKey& key, const float
   const float bw = std::max(bounds[2] - bounds[0], 0.0f), bh = std::max(bounds[3] - bounds[1], 0.0f);
   const double wd = std::ceil(static_cast<double>(c * bw)) + 6, hd = std::ceil(static_cast<double>(c * bh)) + 6;
   if (!(wd <= page_side / 2) || !(hd <= page_side / 2)) return std::nullopt;
-  const uint32_t width = static_cast<uint32_t>(wd), height = static_cast<uint32_t>(hd);
+  const float origin[2] = {bounds[0] - 3 / c, bounds[1] - 3 / c};
+  return place(key, static_cast<uint32_t>(wd), static_cast<uint32_t>(hd), origin, c, false);
+}
+
+std::optional<CacheEntry> SpriteCache::allocate_exact(const CacheKey& key, const float box[4], const float phase[2]) {
+  // Texel k of the entry covers the target pixel whose left edge lies k
+  // pixels past the entry's: the entry starts a whole number of pixels less
+  // the phase from the sprite's origin, 3 texels before the box.
+  double lo[2], size[2];
+  for (int a = 0; a < 2; ++a) {
+    const double p = phase[a];
+    const double k = std::floor(double(box[a]) + p);
+    const double hi = std::ceil(double(std::max(box[a + 2], box[a])) + p);
+    lo[a] = k - 3 - p;
+    size[a] = hi - k + 6;
+    if (!(size[a] <= page_side / 2)) return std::nullopt;
+  }
+  const float origin[2] = {static_cast<float>(lo[0]), static_cast<float>(lo[1])};
+  return place(key, static_cast<uint32_t>(size[0]), static_cast<uint32_t>(size[1]), origin, 1, true);
+}
+
+std::optional<CacheEntry> SpriteCache::place(const CacheKey& key, uint32_t width, uint32_t height,
+                                             const float origin[2], float scale, bool exact) {
   std::optional<std::pair<uint32_t, uint32_t>> at;
   size_t page = 0;
   for (; page < pages.size() && !at; ++page) at = shelf_pack(pages[page], width, height, page_side);
@@ -156,9 +178,10 @@ std::optional<CacheEntry> SpriteCache::allocate(const CacheKey& key, const float
   e.width = width;
   e.height = height;
   e.page = page;
-  e.origin[0] = bounds[0] - 3 / c;
-  e.origin[1] = bounds[1] - 3 / c;
-  e.scale = c;
+  e.origin[0] = origin[0];
+  e.origin[1] = origin[1];
+  e.scale = scale;
+  e.exact = exact;
   e.made = frame_counter;
   pages[page].keys.push_back(key);
   map[key] = e;
@@ -172,6 +195,7 @@ void SpriteCache::set_rows_done(const CacheKey& key, uint32_t rows) {
 
 void SpriteCache::clear() {
   map.clear();
+  seen.clear();
   for (auto& p : pages) {
     p.shelves.clear();
     p.next_free_row = 0;

@@ -19,12 +19,22 @@ struct CacheKey {
   uint32_t sprite = 0;
   int32_t bucket = 0;  // scale 1.25^bucket page texels per local unit
   bool draft = false;  // the quick picture drawn until the entry at twice the scale is done
+  // Not 0 for an entry of the sprite as drawn, on the target's pixel grid:
+  // 1 + 4 y + x for the quarter-pixel phase (x, y) of the sprite's origin
+  // on the target, or 17 for a phase in 1/65536 pixels held in bucket
+  // (x << 16 | y); `matrix` then holds the bits of the drawn 2x2 part times
+  // the target's pixels a logical one.
+  uint8_t phase = 0;
+  uint32_t matrix[4] = {0, 0, 0, 0};
   friend bool operator==(const CacheKey&, const CacheKey&) = default;
 };
 
 struct CacheKeyHash {
   size_t operator()(const CacheKey& k) const {
-    return std::hash<uint64_t>()(uint64_t(k.sprite) << 32 | static_cast<uint32_t>(k.bucket)) ^ size_t(k.draft);
+    size_t h = std::hash<uint64_t>()(uint64_t(k.sprite) << 32 | static_cast<uint32_t>(k.bucket)) ^ size_t(k.draft) ^
+               (size_t(k.phase) << 1);
+    for (uint32_t m : k.matrix) h = h * 1000003u ^ m;
+    return h;
   }
 };
 
@@ -32,10 +42,15 @@ struct CacheEntry {
   uint32_t x = 0, y = 0;           // page texel of the top-left corner
   uint32_t width = 0, height = 0;  // texels, a margin of 3 on every side included
   uint64_t page = 0;
-  float origin[2] = {0, 0};  // local point at the top-left corner
+  // Local point at the top-left corner; for an exact entry, the offset in
+  // target pixels from the sprite's origin on the target.
+  float origin[2] = {0, 0};
   float scale = 1;           // page texels per local unit
   uint32_t rows_done = 0;
   uint64_t made = 0;  // the frame counter when it was allocated
+  // Texels at the drawn scale on the target's pixel grid: drawn texel for
+  // pixel, with no filter.
+  bool exact = false;
 };
 
 // One band of rows of an entry, rasterized in a "sprite cache" pass.
@@ -78,11 +93,18 @@ struct SpriteCache {
   std::unordered_map<CacheKey, CacheEntry, CacheKeyHash> map;
   uint64_t frame_counter = 0;
   uint32_t hits = 0, rasterized = 0, deferred = 0, evictions = 0;
+  // The frame in which an exact key was last asked for: a turned sprite gets
+  // its exact entry only when drawn the same way two frames running.
+  std::unordered_map<CacheKey, uint64_t, CacheKeyHash> seen;
 
   static SpriteCache create(const gpu::Device& device, const gpu::BindGroupLayout& page_layout);
   // A found entry stamps its page with the frame counter.
   std::optional<CacheEntry> lookup(const CacheKey& key);
   std::optional<CacheEntry> allocate(const CacheKey& key, const float bounds[4]);
+  // An entry covering `box` (target pixels from the sprite's origin on the
+  // target) whose texel centres fall on the target's pixel centres when that
+  // origin lies `phase` (0 to 1) past a pixel edge on each axis.
+  std::optional<CacheEntry> allocate_exact(const CacheKey& key, const float box[4], const float phase[2]);
   void set_rows_done(const CacheKey& key, uint32_t rows);
   // Binds the pages there are in pages_group (group_pages slots).
   void bind_pages_together();
@@ -90,6 +112,10 @@ struct SpriteCache {
   void clear();
   uint32_t page_count() const { return static_cast<uint32_t>(pages.size()); }
   uint32_t entry_count() const { return static_cast<uint32_t>(map.size()); }
+
+ private:
+  std::optional<CacheEntry> place(const CacheKey& key, uint32_t width, uint32_t height, const float origin[2],
+                                  float scale, bool exact);
 };
 
 // Whole pages of side x side Rgba8 texels within `bytes`.

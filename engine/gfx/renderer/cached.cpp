@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/gfx/renderer/renderer.h"
 
@@ -60,19 +61,149 @@ void raster_rows(Renderer& r, const CacheKey& key, CacheEntry& e, const SpriteIn
   r.sprite_cache.set_rows_done(key, e.rows_done);
 }
 
+// The fraction of a pixel past a pixel edge when it lies on a quarter of a
+// pixel (within 1/64, a step of at most 4 in 255 at an edge), else none.
+std::optional<float> quarter_phase(float device) {
+  const float f = device - std::floor(device);
+  const float q = std::round(f * 4);
+  if (!(std::abs(f - q / 4) <= 1.0f / 64)) return std::nullopt;
+  return q >= 4 ? 0.0f : q / 4;
+}
+
+// The drawn 2x2 part times px, in the order of an instance's m0.
+void drawn_matrix(const Transform& t, float px, float m[4]) {
+  m[0] = t.m[0] * px;
+  m[1] = t.m[1] * px;
+  m[2] = t.m[3] * px;
+  m[3] = t.m[4] * px;
+}
+
+// Queues the whole of an exact entry: the quad of the Slug draw (bounds
+// grown by `margin` local units) through the drawn matrix, placed on the
+// entry. Texels of the entry outside it are never drawn from.
+void queue_exact(Renderer& r, const CacheEntry& e, const SpriteInfo& info, const float m[4], float margin,
+                 float px) {
+  r.stats.atlas_texels += double(e.width) * e.height;
+  r.stats.atlas_visits += raster_row_cost(info, e) * e.height;
+  RasterJob job;
+  job.page = e.page;
+  job.lean = r.cost_model.lean_pipeline && !info.fancy_paint && r.lean_raster_pipeline.impl_ != nullptr;
+  Instance& in = job.instance;
+  in.bounds[0] = info.bounds[0] - margin;
+  in.bounds[1] = info.bounds[1] - margin;
+  in.bounds[2] = info.bounds[2] + margin;
+  in.bounds[3] = info.bounds[3] + margin;
+  std::memcpy(in.m0, m, sizeof in.m0);
+  in.m1[0] = static_cast<float>(e.x) - e.origin[0];
+  in.m1[1] = static_cast<float>(e.y) - e.origin[1];
+  in.tint[0] = in.tint[1] = in.tint[2] = in.tint[3] = 1;
+  in.layers[0] = info.first_layer;
+  in.layers[1] = info.layer_count;
+  in.layers[2] = info.compose;
+  // Strokes are half a logical pixel wide through the drawn matrix; the
+  // raster's matrix holds px as well.
+  in.layers[3] = std::bit_cast<uint32_t>(px);
+  r.raster_jobs.push_back(job);
+}
+
+// A sprite the resampled cache would draw differently (a glyph, fine
+// detail, a stroke): its entry as drawn, on the target's pixel grid, is the
+// Slug picture itself. One entry a drawn matrix and quarter-pixel phase of
+// the sprite's origin (text at whole logical pixels lands on halves or
+// quarters of the target's). Unrotated on a quarter phase it is made at
+// once (text, panels: one entry serves every place on the same phase);
+// turned or off the quarters, only when drawn the same way in the frame
+// before, as a turning or gliding sprite would fill an entry every frame for
+// nothing. Filled whole in one frame: such sprites are small.
+std::optional<CacheEntry> prepare_exact(Renderer& r, uint32_t sprite, const SpriteInfo& info, const Transform& t,
+                                        float px) {
+  SpriteCache& cache = r.sprite_cache;
+  if (r.cached_page_slots == 0) return std::nullopt;
+  float m[4];
+  drawn_matrix(t, px, m);
+  const float det = m[0] * m[3] - m[1] * m[2];
+  if (!std::isfinite(det) || std::abs(det) < 1e-6f) return std::nullopt;
+  const float at[2] = {(t.m[6] - r.frame_origin.x) * px, (t.m[7] - r.frame_origin.y) * px};
+  const std::optional<float> qx = quarter_phase(at[0]), qy = quarter_phase(at[1]);
+  // Off the quarters the entry is made at the sprite's own phase (to 1/65536
+  // of a pixel), for a sprite that stays where it is.
+  const bool fine = !qx || !qy;
+  float phase[2];
+  CacheKey key{sprite, 0, false, 0};
+  if (fine) {
+    uint32_t f16[2];
+    for (int a = 0; a < 2; ++a) {
+      f16[a] = static_cast<uint32_t>(std::round((at[a] - std::floor(at[a])) * 65536.0f)) & 0xFFFF;
+      phase[a] = static_cast<float>(f16[a]) / 65536.0f;
+    }
+    key.phase = 17;
+    key.bucket = static_cast<int32_t>(f16[0] << 16 | f16[1]);
+  } else {
+    phase[0] = *qx;
+    phase[1] = *qy;
+    key.phase = static_cast<uint8_t>(1 + 4 * static_cast<int>(phase[1] * 4) + static_cast<int>(phase[0] * 4));
+  }
+  for (int i = 0; i < 4; ++i) key.matrix[i] = std::bit_cast<uint32_t>(m[i]);
+  std::optional<CacheEntry> e = cache.lookup(key);
+  if (e && e->rows_done >= e->height) {
+    cache.hits += 1;
+    return e;
+  }
+  const bool axis_aligned = (m[1] == 0 && m[2] == 0) || (m[0] == 0 && m[3] == 0);
+  if (!axis_aligned || fine) {
+    if (cache.seen.size() > 4096)
+      std::erase_if(cache.seen, [&](const auto& kv) { return kv.second + 1 < cache.frame_counter; });
+    auto [it, fresh] = cache.seen.try_emplace(key, cache.frame_counter);
+    const bool again = !fresh && it->second + 1 == cache.frame_counter;
+    it->second = cache.frame_counter;
+    if (!again && !e) return std::nullopt;
+  }
+  if (!e && (r.raster_budget > 0 || r.raster_jobs.empty())) {
+    // The raster covers the Slug quad grown by a second pixel, so that the
+    // draw (over the Slug quad) reads only texels it wrote.
+    const float sp = std::min(std::hypot(m[0], m[1]), std::hypot(m[2], m[3]));
+    const float margin = 2 / sp;
+    const float* b = info.bounds;
+    float box[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (float x : {b[0] - margin, b[2] + margin}) {
+      for (float y : {b[1] - margin, b[3] + margin}) {
+        const float dx = x * m[0] + y * m[2], dy = x * m[1] + y * m[3];
+        box[0] = std::min(box[0], dx);
+        box[1] = std::min(box[1], dy);
+        box[2] = std::max(box[2], dx);
+        box[3] = std::max(box[3], dy);
+      }
+    }
+    e = cache.allocate_exact(key, box, phase);
+    if (e) {
+      r.raster_budget -= raster_row_cost(info, *e) * e->height;
+      queue_exact(r, *e, info, m, margin, px);
+      cache.rasterized += 1;
+      e->rows_done = e->height;
+      cache.set_rows_done(key, e->height);
+      cache.hits += 1;
+      return e;
+    }
+  }
+  cache.deferred += 1;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const SpriteInfo& info, const Transform& t,
                                          float px) {
   SpriteCache& cache = r.sprite_cache;
-  if (!cache.enabled || !info.cacheable) return std::nullopt;
+  if (!cache.enabled) return std::nullopt;
+  const bool exact = r.cost_model.exact_entries && info.measured;
+  if (!info.cacheable) return exact ? prepare_exact(r, sprite, info, t, px) : std::nullopt;
   const float s = max_scale(t.m[0], t.m[1], t.m[3], t.m[4]) * px;
   if (std::isnan(s) || s <= 0.001f) return std::nullopt;
   // Sprites the GPU rule caches anyway are cached at any size.
   const float detail_px = info.detail * s;
   if (detail_px < r.cost_model.min_detail_px &&
       !(detail_px >= 0.5f * r.cost_model.min_detail_px && cacheable_under(info, parts_cost_model())))
-    return std::nullopt;
+    return exact ? prepare_exact(r, sprite, info, t, px) : std::nullopt;
   int32_t k = cache_bucket(2 * s);
   const float w = std::max(info.bounds[2] - info.bounds[0], 0.0f), h = std::max(info.bounds[3] - info.bounds[1], 0.0f);
   auto side = [](float c, float e) { return std::ceil(static_cast<double>(c * e)) + 6; };

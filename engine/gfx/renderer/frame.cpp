@@ -156,6 +156,21 @@ void build_shape(Renderer& r, const ShapeItem& item, float s, float px) {
   }
 }
 
+// A cached draw over the local rectangle q; exact: texel for pixel.
+void push_cached(Renderer& r, const SpriteItem& item, const float q[4], const uint32_t layers[4], uint16_t page,
+                 bool exact) {
+  const uint32_t first = static_cast<uint32_t>(r.instances.size());
+  r.instances.push_back(quad(q, item.transform, item.color, layers));
+  add_batch(r, BatchKind::Cached, page, first, first + 1, item.blend, item.clip, exact);
+  if (r.perf_estimate) {
+    const int32_t key = static_cast<int32_t>(item.sprite);
+    const double C = rect_estimate(estimate_context(r), q, item.transform);
+    r.stats.est_cached_px += C;
+    r.draw_stats[key].first += 1;
+    r.draw_pixels[key] += C;
+  }
+}
+
 void build_sprite(Renderer& r, const SpriteItem& item, float s, float px) {
   if (item.sprite >= r.sprites.size()) return;
   if (r.analytic_shapes && !item.clip_rect) {
@@ -202,6 +217,14 @@ void build_sprite(Renderer& r, const SpriteItem& item, float s, float px) {
     r.stats.est_visits_off += ls.visits;
   }
   if (auto e = prepare_cached(r, item.sprite, info, item.transform, px)) {
+    if (e->exact) {
+      // Over the Slug quad, each pixel from the texel under it: the vertex
+      // stage maps the local point through the drawn matrix onto the page.
+      const uint32_t layers[4] = {bits(static_cast<float>(e->x) - e->origin[0]),
+                                  bits(static_cast<float>(e->y) - e->origin[1]), 0,
+                                  static_cast<uint32_t>(e->page) | CACHED_EXACT};
+      return push_cached(r, item, b, layers, 0, true);
+    }
     float q[4] = {e->origin[0] + 1 / e->scale, e->origin[1] + 1 / e->scale,
                   e->origin[0] + (e->width - 1) / e->scale, e->origin[1] + (e->height - 1) / e->scale};
     if (item.clip_rect) {
@@ -217,17 +240,7 @@ void build_sprite(Renderer& r, const SpriteItem& item, float s, float px) {
     const uint32_t layers[4] = {bits((q[0] - e->origin[0]) * e->scale + e->x),
                                 bits((q[1] - e->origin[1]) * e->scale + e->y), bits(e->scale),
                                 together ? static_cast<uint32_t>(e->page) : 0u};
-    const uint32_t first = static_cast<uint32_t>(r.instances.size());
-    r.instances.push_back(quad(q, item.transform, item.color, layers));
-    add_batch(r, BatchKind::Cached, together ? 0 : static_cast<uint16_t>(e->page), first, first + 1, item.blend,
-              item.clip);
-    if (r.perf_estimate) {
-      const double C = rect_estimate(estimate_context(r), q, item.transform);
-      r.stats.est_cached_px += C;
-      r.draw_stats[key].first += 1;
-      r.draw_pixels[key] += C;
-    }
-    return;
+    return push_cached(r, item, q, layers, together ? 0 : static_cast<uint16_t>(e->page), false);
   }
   if (r.perf_estimate) {
     r.stats.est_quad_px += Q;
@@ -464,7 +477,7 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
       }
     }
     if (b.kind == BatchKind::Cached && r.cached_page_slots > 0)
-      pass.set_pipeline(paged_pipeline(r, r.sprite_cache.page_count(), b.blend));
+      pass.set_pipeline(paged_pipeline(r, r.sprite_cache.page_count(), b.blend, b.lean));
     else
       pass.set_pipeline(b.lean ? r.lean_pipelines[static_cast<int>(b.blend)]
                                : r.pipeline_table[static_cast<int>(b.kind)][static_cast<int>(b.blend)]);

@@ -69,6 +69,7 @@ struct BuildContext {
   float cached_tap_px = 0;
   const PipelineLayout* pages = nullptr;  // the Cached pipelines bind every page at once
   uint32_t page_slots = 0;
+  bool exact = false;  // the Cached pipeline draws texel for pixel
 };
 
 VertexBufferLayout layout_of(BatchKind kind) {
@@ -115,6 +116,7 @@ RenderPipeline make_pipeline(const BuildContext& c, std::optional<BlendMode> ble
     if (kind == BatchKind::Cached && c.cached_tap_px > 0)
       d.fragment_constants.push_back({"cached_tap_px", static_cast<double>(c.cached_tap_px)});
     if (paged) d.fragment_constants.push_back({"cached_pages", static_cast<double>(c.page_slots)});
+    if (paged && c.exact) d.fragment_constants.push_back({"cached_exact", 1});
   }
   // On screen and into the cache alike: sprites without stripe or noise paint.
   if (lean) d.fragment_constants.push_back({"lean_paint", 1});
@@ -183,7 +185,8 @@ void apply_cache_model(Renderer& r, const CostModel& model, bool rebuild) {
           make_pipeline(ctx, b, BatchKind::Cached, false);
     }
     for (auto& by_blend : r.paged_pipelines)
-      for (auto& p : by_blend) p = {};
+      for (auto& by_exact : by_blend)
+        for (auto& p : by_exact) p = {};
     r.cached_tap_px = model.cached_tap_px;
     r.cached_page_slots = slots;
   }
@@ -197,12 +200,12 @@ void apply_cache_model(Renderer& r, const CostModel& model, bool rebuild) {
 
 }  // namespace
 
-const RenderPipeline& paged_pipeline(Renderer& r, uint32_t pages, BlendMode blend) {
+const RenderPipeline& paged_pipeline(Renderer& r, uint32_t pages, BlendMode blend, bool exact) {
   pages = std::clamp(pages, 1u, 8u);
-  RenderPipeline& p = r.paged_pipelines[pages][static_cast<int>(blend)];
+  RenderPipeline& p = r.paged_pipelines[pages][static_cast<int>(blend)][exact ? 1 : 0];
   if (!p.impl_) {
     BuildContext ctx{r.device, r.target_format, r.count_visits,   r.module, r.slug_pipeline_layout,
-                     r.cache_pipeline_layout, r.cached_tap_px, &r.pages_pipeline_layout, pages};
+                     r.cache_pipeline_layout, r.cached_tap_px, &r.pages_pipeline_layout, pages, exact};
     p = make_pipeline(ctx, blend, BatchKind::Cached, false);
   }
   return p;
@@ -332,6 +335,7 @@ void set_sprite_cache(Renderer& r, bool on) {
   r.sprite_cache.enabled = on;
   if (!on) {
     r.sprite_cache.map.clear();
+    r.sprite_cache.seen.clear();
     r.sprite_cache.pages.clear();  // their textures go with them
     r.sprite_cache.bind_pages_together();
   }

@@ -22,6 +22,9 @@
 
 namespace qn {
 
+// In a Cached instance's page word: drawn from an exact entry (bits 0-7
+// are the page).
+inline constexpr uint32_t CACHED_EXACT = 0x100;
 inline constexpr uint32_t LINE_HAS_NBR_A = 1, LINE_HAS_NBR_B = 2, LINE_NBR_A_FIRST = 4, LINE_NBR_B_FIRST = 8;
 
 enum class BatchKind : uint16_t { Sprites = 0, Bitmaps = 1, Cached = 2, Lines = 3, Fills = 4 };
@@ -35,7 +38,9 @@ struct Batch {
   uint32_t end = 0;
   BlendMode blend = BlendMode::Normal;
   uint8_t clip = 1;
-  bool lean = false;  // Sprites drawn by the pipeline without stripe and noise paint
+  // Sprites drawn by the pipeline without stripe and noise paint; Cached
+  // drawn from exact entries, texel for pixel.
+  bool lean = false;
 };
 
 struct FrameStats {
@@ -125,6 +130,11 @@ struct CostModel {
   // frame, rather than from the top down: a raster pass runs alone on the
   // rasteriser, and rows from the top down fall in a few of its tiles.
   bool spread_rows = false;
+  // Sprites the rule above keeps on Slug for their picture (glyphs, fine
+  // detail, strokes) are cached as drawn, on the target's pixel grid, and
+  // drawn texel for pixel: the Slug picture itself. Needs the pages bound
+  // together.
+  bool exact_entries = false;
 };
 // The rule for one sprite record, before the drawn scale is known.
 bool cacheable_under(const SpriteInfo& info, const CostModel& model);
@@ -177,7 +187,8 @@ struct Renderer {
   gpu::PipelineLayout pages_pipeline_layout;  // made when a model binds pages together
   // The Cached pipelines binding the pages together, by the number of pages
   // they sample (1 to 8), made when first drawn.
-  gpu::RenderPipeline paged_pipelines[9][2];
+  // By exactness too: [pages][blend][exact].
+  gpu::RenderPipeline paged_pipelines[9][2][2];
 
   std::vector<LayerCost> layer_costs;
   std::vector<SpriteInfo> sprites;
@@ -241,7 +252,8 @@ void set_sprite_cache(Renderer& r, bool on);
 // (see adapter_device_type).
 // The Cached pipeline for a frame whose cache has this many pages bound
 // together.
-const gpu::RenderPipeline& paged_pipeline(Renderer& r, uint32_t pages, BlendMode blend);
+// exact: the pipeline drawing exact entries texel for pixel.
+const gpu::RenderPipeline& paged_pipeline(Renderer& r, uint32_t pages, BlendMode blend, bool exact = false);
 void set_cost_model(Renderer& r, const CostModel& model);
 // The cache's answer for one Slug sprite draw: an entry to draw from, or
 // none (draw with Slug); may push a raster job.

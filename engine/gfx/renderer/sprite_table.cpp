@@ -77,6 +77,7 @@ CostModel cpu_cost_model() {
   m.page_slots = 8;  // 128 MiB of 2048 x 2048 pages
   m.drafts = true;
   m.spread_rows = true;
+  m.exact_entries = true;
   return m;
 }
 

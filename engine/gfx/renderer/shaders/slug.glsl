@@ -17,6 +17,9 @@
 #ifndef cached_tap_px
 #define cached_tap_px 0
 #endif
+#ifndef cached_exact
+#define cached_exact 0
+#endif
 
 const uint CURVE_W = 4096u;
 const uint BAND_W = 4096u;
@@ -425,15 +428,27 @@ void vs_cached() {
   vec2 local = mix(i_bounds.xy, i_bounds.zw, c);
   gl_Position = clip_position(transform_point(local, i_m0, i_m1));
   vec2 page_xy = vec2(uintBitsToFloat(i_layers.x), uintBitsToFloat(i_layers.y));
-  v_uv = (page_xy + (local - i_bounds.xy) * uintBitsToFloat(i_layers.z)) / vec2(textureSize(atlas_tex, 0));
+  if ((i_layers.w & 0x100u) != 0u) {
+    // An exact entry: the page holds the sprite through the drawn matrix
+    // times px, as its raster placed it.
+    v_uv = transform_point(local, i_m0 * view.px, page_xy) / vec2(textureSize(atlas_tex, 0));
+  } else {
+    v_uv = (page_xy + (local - i_bounds.xy) * uintBitsToFloat(i_layers.z)) / vec2(textureSize(atlas_tex, 0));
+  }
   v_tint = i_tint;
-  v_page = i_layers.w;
+  v_page = i_layers.w & 0xFFu;
 }
 #else
-vec4 four_taps(sampler2D page, vec2 uv, vec2 dx, vec2 dy) {
+vec4 page_sample(sampler2D page, vec2 uv, vec2 dx, vec2 dy) {
+#if cached_exact != 0
+  // An exact entry's texels lie on the target's pixels: the one under the
+  // pixel centre is the pixel.
+  return texelFetch(page, ivec2(uv * vec2(textureSize(page, 0))), 0);
+#else
   return (textureLod(page, uv + dx + dy, 0.0) + textureLod(page, uv + dx - dy, 0.0) +
           textureLod(page, uv - dx + dy, 0.0) + textureLod(page, uv - dx - dy, 0.0)) *
          0.25;
+#endif
 }
 
 void fs_cached() {
@@ -450,29 +465,29 @@ void fs_cached() {
   // fetches under a mask whichever page the quad samples.
   vec4 c;
   switch (v_page) {
-    case 1u: c = four_taps(atlas_tex1, v_uv, dx, dy); break;
+    case 1u: c = page_sample(atlas_tex1, v_uv, dx, dy); break;
 #if cached_pages > 2
-    case 2u: c = four_taps(atlas_tex2, v_uv, dx, dy); break;
+    case 2u: c = page_sample(atlas_tex2, v_uv, dx, dy); break;
 #endif
 #if cached_pages > 3
-    case 3u: c = four_taps(atlas_tex3, v_uv, dx, dy); break;
+    case 3u: c = page_sample(atlas_tex3, v_uv, dx, dy); break;
 #endif
 #if cached_pages > 4
-    case 4u: c = four_taps(atlas_tex4, v_uv, dx, dy); break;
+    case 4u: c = page_sample(atlas_tex4, v_uv, dx, dy); break;
 #endif
 #if cached_pages > 5
-    case 5u: c = four_taps(atlas_tex5, v_uv, dx, dy); break;
+    case 5u: c = page_sample(atlas_tex5, v_uv, dx, dy); break;
 #endif
 #if cached_pages > 6
-    case 6u: c = four_taps(atlas_tex6, v_uv, dx, dy); break;
+    case 6u: c = page_sample(atlas_tex6, v_uv, dx, dy); break;
 #endif
 #if cached_pages > 7
-    case 7u: c = four_taps(atlas_tex7, v_uv, dx, dy); break;
+    case 7u: c = page_sample(atlas_tex7, v_uv, dx, dy); break;
 #endif
-    default: c = four_taps(atlas_tex, v_uv, dx, dy); break;
+    default: c = page_sample(atlas_tex, v_uv, dx, dy); break;
   }
 #else
-  vec4 c = four_taps(atlas_tex, v_uv, dx, dy);
+  vec4 c = page_sample(atlas_tex, v_uv, dx, dy);
 #endif
   if (count_visits != 0) {
     o_color = vec4(0.0, 4.0 / 64.0, 0.0, 0.0);

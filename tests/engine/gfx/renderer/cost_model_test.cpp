@@ -87,10 +87,13 @@ TEST(CostModel, FramesFollowTheModelSetOnTheRenderer) {
   const TestPack& p = test_pack();
   const uint32_t square = p.id("square");
   ASSERT_LT(r.sprites[square].cost, 24.0f);
+  // Turning, so that no entry of the sprite as drawn stands in.
   auto hits_after_settling = [&](float scale) {
-    Canvas c = canvas_of(160, 120);
-    c.push_sprite(square, place(20, 20, scale), 0xFFFFFFFF, BlendMode::Normal);
-    for (int i = 0; i < 8; ++i) render_offscreen(r, c, 160, 120);
+    for (int i = 0; i < 8; ++i) {
+      Canvas c = canvas_of(160, 120);
+      c.push_sprite(square, place(20, 20, scale, 30.0f + static_cast<float>(i)), 0xFFFFFFFF, BlendMode::Normal);
+      render_offscreen(r, c, 160, 120);
+    }
     return r.stats.hits;
   };
   EXPECT_EQ(hits_after_settling(4), 0u);
