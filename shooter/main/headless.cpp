@@ -115,11 +115,7 @@ int run_headless_game(const LaunchOptions& options) {
     const float scale = options.render_scale.value_or(gs.display.render_scale);
     Blit blit = Blit::create(r);
     const CaptureRequest request{&blit, &canvas, W, H, scale};
-    std::vector<std::uint8_t> pixels = capture_frame(r, W, H, request);
-    // The sprite cache rasters a band at a time: capture again until no
-    // sprite waits for it, then once more for the picture.
-    for (int i = 1; i < 64 && r.stats.deferred != 0; ++i) pixels = capture_frame(r, W, H, request);
-    pixels = capture_frame(r, W, H, request);
+    const std::vector<std::uint8_t> pixels = capture_settled(r, W, H, request);
     const std::string path = options.screenshot->string();
     const Status st = write_png(path, W, H, pixels);
     if (!st.ok()) return fatal(st.error());

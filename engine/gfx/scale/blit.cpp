@@ -114,4 +114,12 @@ std::vector<uint8_t> capture_frame(Renderer& r, uint32_t W, uint32_t H, const Ca
   return out;
 }
 
+std::vector<uint8_t> capture_settled(Renderer& r, uint32_t W, uint32_t H, const CaptureRequest& req) {
+  const bool was = r.one_picture;
+  r.one_picture = true;
+  std::vector<uint8_t> pixels = capture_frame(r, W, H, req);
+  r.one_picture = was;
+  return pixels;
+}
+
 }  // namespace qn

@@ -43,4 +43,10 @@ struct CaptureRequest {
 // top with alpha 255.
 std::vector<uint8_t> capture_frame(Renderer& renderer, uint32_t width, uint32_t height, const CaptureRequest& request);
 
+// The capture of a one-shot picture: no sprite waits for the sprite cache
+// (see Renderer::one_picture), so the first capture is already the settled
+// picture; complete entries are still drawn from the cache.
+std::vector<uint8_t> capture_settled(Renderer& renderer, uint32_t width, uint32_t height,
+                                     const CaptureRequest& request);
+
 }  // namespace qn
