@@ -14,7 +14,7 @@ namespace qn {
 struct Renderer;
 
 struct Blit {
-  gpu::RenderPipeline pipeline;
+  gpu::RenderPipeline pipeline;  // made when first needed
   gpu::BindGroupLayout layout;
   gpu::Sampler sampler;
   struct Target {
