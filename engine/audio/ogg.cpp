@@ -79,6 +79,10 @@ Result<Sound> decode_ogg(std::span<const std::uint8_t> bytes, std::uint8_t group
   const std::uint32_t rate = static_cast<std::uint32_t>(info->rate);
 
   auto out = std::make_shared<std::vector<float>>();
+  // The stated length, when it is within the limit, saves the regrowing; the
+  // decoded frames still decide the size.
+  const ogg_int64_t stated = ov_pcm_total(&vf, -1);
+  if (stated > 0 && static_cast<std::uint64_t>(stated) <= max_frames) out->reserve(2 * static_cast<std::size_t>(stated));
   std::vector<char> buf(4096 * 2 * 8);
   int section = 0;
   for (;;) {
@@ -97,13 +101,16 @@ Result<Sound> decode_ogg(std::span<const std::uint8_t> bytes, std::uint8_t group
       ov_clear(&vf);
       return make_error(too_long_text(max_frames));
     }
+    const std::size_t at = out->size();
+    out->resize(at + 2 * frames);
+    float* dst = out->data() + at;
     for (std::size_t f = 0; f < frames; ++f) {
       std::int16_t l, r;
       std::memcpy(&l, buf.data() + (f * ch) * 2, 2);
       if (ch >= 2) std::memcpy(&r, buf.data() + (f * ch + 1) * 2, 2);
       else r = l;
-      out->push_back(static_cast<float>(l) / 32768.0f);
-      out->push_back(static_cast<float>(r) / 32768.0f);
+      dst[2 * f] = static_cast<float>(l) / 32768.0f;
+      dst[2 * f + 1] = static_cast<float>(r) / 32768.0f;
     }
   }
   ov_clear(&vf);

@@ -226,8 +226,12 @@ void present(Display& d, const Canvas& canvas) {
   }
   if (first) log_lifecycle("first acquire: got a frame; rendering");
   const auto t0 = std::chrono::steady_clock::now();
+  // The first frame goes on screen without waiting for the sprite cache:
+  // its sprites are drawn with Slug, and the cache starts with the second.
+  d.renderer.one_picture = first;
   render_scaled(d.blit, d.renderer, canvas, frame.texture.create_view(), d.config.width, d.config.height,
                 d.render_scale);
+  d.renderer.one_picture = false;
   const auto t1 = std::chrono::steady_clock::now();
   if (first) log_lifecycle("first frame submitted; presenting");
   d.surface->present(d.renderer.device);

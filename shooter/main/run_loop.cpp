@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/image/png.h"
 #include "engine/time/frame_clock.h"
+#include "engine/time/frame_times.h"
 #include "shooter/import_screen/import_screen.h"
 
 namespace qn {
@@ -103,6 +104,7 @@ Status run_loop(App& app, LoopWindow& w, LoopDisplay& d, DisplaySettings& settin
   const Instant started = clock.now();
   Instant last_title = started;
   std::uint64_t steps_run = 0, frames_drawn = 0;
+  FrameTimes frame_times;
 
   d.set_render_scale(settings.render_scale);
   log_lifecycle("loop started");
@@ -153,6 +155,7 @@ Status run_loop(App& app, LoopWindow& w, LoopDisplay& d, DisplaySettings& settin
     app.set_fps(static_cast<float>(counter.fps));
     if (previous_end) {
       smoothed_ms = smooth_frame_time(smoothed_ms, static_cast<float>(now.ns - previous_end->ns) / 1e6f);
+      frame_times.add(static_cast<double>(now.ns - previous_end->ns) / 1e6);
     }
     app.set_frame_stats(d.gpu_ms(), smoothed_ms);
     if (settings.show_fps && now.ns - last_title.ns > kNsPerSecond / 2) {
@@ -166,7 +169,8 @@ Status run_loop(App& app, LoopWindow& w, LoopDisplay& d, DisplaySettings& settin
   std::snprintf(summary, sizeof summary, "loop ran %llu steps in %llu frames over %.2f s",
                 static_cast<unsigned long long>(steps_run), static_cast<unsigned long long>(frames_drawn),
                 static_cast<double>(clock.now().ns - started.ns) / 1e9);
-  log_lifecycle(summary);
+  const std::string times = frame_times.summary();
+  log_lifecycle(times.empty() ? std::string(summary) : std::string(summary) + "; " + times);
   log_lifecycle("loop ended");
   return {};
 }

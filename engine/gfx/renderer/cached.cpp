@@ -222,6 +222,7 @@ std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const Spr
     cache.hits += 1;
     return e;
   }
+  if (r.one_picture) return std::nullopt;
   // While the entry fills, a draft at about half the drawn scale stands in:
   // it costs less than one Slug drawing of the sprite, so a frame that meets
   // many new sprites costs no more than drawing them would, and the entry at

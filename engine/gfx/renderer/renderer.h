@@ -227,6 +227,12 @@ struct Renderer {
   float frame_px = 1;
   uint32_t frame_width = 0, frame_height = 0;
   double raster_budget = 0;
+  // A picture that does not wait for the cache (a one-shot capture, a
+  // window's first frame): a sprite without a complete entry is drawn with
+  // Slug, and no entry is made or filled. Filling one costs several Slug
+  // drawings of the sprite (twice the scale, a pass that runs alone) and
+  // pays only over later frames.
+  bool one_picture = false;
   float time = 0;
   bool analytic_shapes = true;
   bool perf_estimate = false;

@@ -23,17 +23,29 @@ Blit Blit::create(const Renderer& r) {
   sd.mag_filter = gpu::FilterMode::Linear;
   sd.min_filter = gpu::FilterMode::Linear;
   b.sampler = r.device.create_sampler(sd);
+  return b;
+}
+
+namespace {
+
+// Made at the first frame drawn at another scale: at scale 1, the usual
+// case, the frame goes straight to the output and the shader is never
+// compiled.
+const gpu::RenderPipeline& blit_pipeline(Blit& blit, const Renderer& r) {
+  if (blit.pipeline.impl_) return blit.pipeline;
   gpu::RenderPipelineDescriptor pd;
   pd.label = "blit";
-  pd.layout = r.device.create_pipeline_layout("blit", {b.layout});
+  pd.layout = r.device.create_pipeline_layout("blit", {blit.layout});
   pd.module = r.device.create_shader_module("blit", shaders::blit_glsl);
   pd.vertex_entry = "vs";
   pd.fragment_entry = "fs";
   pd.target_format = r.target_format;
   pd.topology = gpu::PrimitiveTopology::TriangleList;
-  b.pipeline = r.device.create_render_pipeline(pd);
-  return b;
+  blit.pipeline = r.device.create_render_pipeline(pd);
+  return blit.pipeline;
 }
+
+}  // namespace
 
 void render_scaled(Blit& blit, Renderer& r, const Canvas& canvas, const gpu::TextureView& output, uint32_t W,
                    uint32_t H, float render_scale) {
@@ -70,7 +82,7 @@ void render_scaled(Blit& blit, Renderer& r, const Canvas& canvas, const gpu::Tex
   rp.load = gpu::LoadOp::Clear;
   rp.clear_value = {0, 0, 0, 1};
   gpu::RenderPass pass = enc.begin_render_pass(rp);
-  pass.set_pipeline(blit.pipeline);
+  pass.set_pipeline(blit_pipeline(blit, r));
   pass.set_bind_group(0, blit.target->group);
   pass.draw(3, 1, 0, 0);
   pass.end();
@@ -112,6 +124,14 @@ std::vector<uint8_t> capture_frame(Renderer& r, uint32_t W, uint32_t H, const Ca
   }
   b.unmap();
   return out;
+}
+
+std::vector<uint8_t> capture_settled(Renderer& r, uint32_t W, uint32_t H, const CaptureRequest& req) {
+  const bool was = r.one_picture;
+  r.one_picture = true;
+  std::vector<uint8_t> pixels = capture_frame(r, W, H, req);
+  r.one_picture = was;
+  return pixels;
 }
 
 }  // namespace qn

@@ -14,7 +14,7 @@ namespace qn {
 struct Renderer;
 
 struct Blit {
-  gpu::RenderPipeline pipeline;
+  gpu::RenderPipeline pipeline;  // made when first needed
   gpu::BindGroupLayout layout;
   gpu::Sampler sampler;
   struct Target {
@@ -42,5 +42,11 @@ struct CaptureRequest {
 // The frame as the window would show it, read back as RGBA8 rows from the
 // top with alpha 255.
 std::vector<uint8_t> capture_frame(Renderer& renderer, uint32_t width, uint32_t height, const CaptureRequest& request);
+
+// The capture of a one-shot picture: no sprite waits for the sprite cache
+// (see Renderer::one_picture), so the first capture is already the settled
+// picture; complete entries are still drawn from the cache.
+std::vector<uint8_t> capture_settled(Renderer& renderer, uint32_t width, uint32_t height,
+                                     const CaptureRequest& request);
 
 }  // namespace qn

@@ -4,6 +4,7 @@
 
 #include "engine/audio/bgm.h"
 #include "engine/audio/ogg.h"
+#include "engine/core/parallel.h"
 #include "shooter/data/file_bytes.h"
 #include "shooter/data_import/data_file.h"
 #include "shooter/data_import/search.h"
@@ -16,7 +17,7 @@ const std::string kCannotOpen = "data.bin がオープンできません";
 
 }  // namespace
 
-Result<AssetSet> build_asset_set(Pack pack, std::optional<Music> music) {
+Result<AssetSet> build_asset_set(Pack pack, LateMusic music) {
   AssetSet set;
   for (std::string_view sheet : kSheetNames) {
     const std::string member = std::string(sheet) + ".pat";
@@ -26,14 +27,19 @@ Result<AssetSet> build_asset_set(Pack pack, std::optional<Music> music) {
     if (!entries) return make_error(member + " is malformed");
     set.sheets.push_back(PatTable{std::string(sheet), std::move(*entries)});
   }
+  // The effects decode side by side; what fails is reported in their order,
+  // as if one after another.
+  std::vector<std::optional<Result<Sound>>> decoded(sound_files.size());
+  run_parallel(sound_files.size(), [&](std::size_t i) {
+    if (const auto bytes = pack_lookup(pack, sound_files[i].member)) decoded[i] = decode_ogg(*bytes, 0);
+  });
   set.sounds.resize(kSoundSlots);
-  for (const SoundFile& f : sound_files) {
+  for (std::size_t i = 0; i < sound_files.size(); ++i) {
+    const SoundFile& f = sound_files[i];
     QN_CHECK_INDEX(f.slot, kSoundSlots);
-    const auto bytes = pack_lookup(pack, f.member);
-    if (!bytes) return make_error(std::string(f.member) + " が見つかりません");
-    auto sound = decode_ogg(*bytes, 0);
-    if (!sound) return make_error(std::string(f.member) + ": " + sound.error());
-    set.sounds[f.slot] = std::move(sound).value();
+    if (!decoded[i]) return make_error(std::string(f.member) + " が見つかりません");
+    if (!decoded[i]->ok()) return make_error(std::string(f.member) + ": " + decoded[i]->error());
+    set.sounds[f.slot] = std::move(*decoded[i]).value();
   }
   set.sources.push_back(std::make_unique<Pack>(std::move(pack)));
   set.music = std::move(music);
@@ -46,9 +52,13 @@ Result<AssetSet> load_from_data_bin(const fs::path& path, const fs::path& music_
     return make_error(kCannotOpen + " (cannot open " + path.string() + ": " + file_read_failure(r) + ")");
   auto pack = read_data_bin_directory(std::move(r.bytes));
   if (!pack) return make_error(kCannotOpen + " (" + pack.error() + ")");
-  std::optional<Music> music = load_bgm(music_folder);
-  // A bare file name lies in the working directory (the empty parent).
-  if (!music && path.has_relative_path()) music = load_bgm(path.parent_path());
+  // The music loads while the effects decode and the game starts.
+  LateMusic music = LateMusic::load([music_folder, path] {
+    std::optional<Music> music = load_bgm(music_folder);
+    // A bare file name lies in the working directory (the empty parent).
+    if (!music && path.has_relative_path()) music = load_bgm(path.parent_path());
+    return music;
+  });
   return build_asset_set(std::move(pack).value(), std::move(music));
 }
 
@@ -59,7 +69,7 @@ Result<AssetSet> load_from_zip(const fs::path& path, const fs::path& music_folde
   if (auto* e = std::get_if<ImportError>(&decoded)) return make_error(path.string() + ": " + import_error_text(*e));
   auto pack = read_data_bin_directory(std::get<std::vector<std::uint8_t>>(std::move(decoded)));
   if (!pack) return make_error(kCannotOpen + " (" + pack.error() + ")");
-  return build_asset_set(std::move(pack).value(), load_bgm(music_folder));
+  return build_asset_set(std::move(pack).value(), LateMusic::load([music_folder] { return load_bgm(music_folder); }));
 }
 
 }  // namespace qn

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/audio/late_music.h"
 #include "engine/audio/sound.h"
 #include "engine/core/result.h"
 #include "shooter/data/pack.h"
@@ -16,7 +17,7 @@
 namespace qn {
 
 struct AssetSet {
-  std::optional<Music> music;
+  LateMusic music;  // may still be loading
   AssetSources sources;                // exactly one: the data.bin pack
   std::vector<PatTable> sheets;        // sys0, enm0, add0, etc0, etc1, etc2
   std::vector<std::optional<Sound>> sounds;  // 32 slots
@@ -44,6 +45,6 @@ inline constexpr std::array<SoundFile, 25> sound_files = {{
 
 Result<AssetSet> load_from_data_bin(const std::filesystem::path& path, const std::filesystem::path& music_folder);
 Result<AssetSet> load_from_zip(const std::filesystem::path& path, const std::filesystem::path& music_folder);
-Result<AssetSet> build_asset_set(Pack pack, std::optional<Music> music);
+Result<AssetSet> build_asset_set(Pack pack, LateMusic music);
 
 }  // namespace qn

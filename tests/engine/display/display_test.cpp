@@ -181,6 +181,28 @@ TEST_F(DisplayTest, PresentDrawsAndCountsAndLogsTheFirstFrame) {
   EXPECT_EQ(present_costs_text(PresentCosts{}).rfind("frame costs over 0 frames: render 0.00 ms", 0), 0u);
 }
 
+// The first frame is drawn without filling the sprite cache, so that it
+// shows sooner; the cache starts with the second.
+TEST_F(DisplayTest, TheFirstFrameDoesNotWaitForTheSpriteCache) {
+  Display d = make();
+  set_cost_model(d.renderer, cpu_cost_model());
+  const SpriteLookup logo = find_sprite(art().pack, "etc0_001");
+  ASSERT_TRUE(logo.found);
+  canvas_.clear();
+  canvas_.size = {640, 480};
+  Transform t = Transform::scaling(3, 3);
+  t.m[6] = 320;
+  t.m[7] = 240;
+  canvas_.push_sprite(logo.index, t, 0xFFFFFFFF, BlendMode::Normal);
+  (void)logged([&] { present(d, canvas_); });
+  ASSERT_EQ(d.frames_presented, 1u);
+  EXPECT_EQ(d.renderer.sprite_cache.entry_count(), 0u);
+  EXPECT_EQ(d.renderer.stats.deferred, 0u);
+  EXPECT_FALSE(d.renderer.one_picture);
+  present(d, canvas_);
+  EXPECT_GT(d.renderer.sprite_cache.entry_count(), 0u);
+}
+
 TEST_F(DisplayTest, TimeoutsAndOcclusionAreThrottledAndAFrameResetsTheCount) {
   Display d = make();
   win_.acquires.assign(250, AcquireStatus::Timeout);

@@ -240,6 +240,38 @@ TEST_F(RunLoopTest, RunsFixedStepsFromTheClockAndLogsStartAndEnd) {
   EXPECT_EQ(display.time, 30.0f / 60.0f);
 }
 
+// The closing line gives the run's frame times: each frame's time from the
+// end of the one before, so the first frame has none.
+TEST_F(RunLoopTest, TheClosingLineGivesMedianNinetyNinthPercentileAndLongestFrame) {
+  app.stop_after = 400;
+  display.frame_cost_ns = 17'000'000;  // a step a frame
+  display.extra_cost.assign(300, 0);
+  display.extra_cost[0] = 500'000'000;  // the first frame has no frame time
+  display.extra_cost[100] = 3'000'000;
+  display.extra_cost[150] = 5'000'000;
+  display.extra_cost[200] = 30'000'000;
+  display.extra_cost[250] = 62'500'000;
+  ASSERT_TRUE(run().ok());
+  const auto at = log_text.find("lifecycle: loop ran ");
+  ASSERT_NE(at, std::string::npos) << log_text;
+  unsigned long long steps = 0, frames = 0;
+  double seconds = 0, median = 0, p99 = 0, longest = 0;
+  ASSERT_EQ(std::sscanf(log_text.c_str() + at,
+                        "lifecycle: loop ran %llu steps in %llu frames over %lf s; frame time median %lf ms, 99th "
+                        "percentile %lf ms, longest %lf ms",
+                        &steps, &frames, &seconds, &median, &p99, &longest),
+            6)
+      << log_text.substr(at, 200);
+  EXPECT_EQ(frames, static_cast<unsigned long long>(display.presents));
+  ASSERT_GT(display.presents, 300);
+  // Of the frame times after the first, four are long; the 99th percentile
+  // of about 380 is the fourth longest (20 ms), the longest 79.5 ms.
+  EXPECT_DOUBLE_EQ(median, 17.0);
+  EXPECT_DOUBLE_EQ(p99, 20.0);
+  EXPECT_DOUBLE_EQ(longest, 79.5);
+  EXPECT_LT(log_text.find("loop ran"), log_text.find("loop ended"));
+}
+
 TEST_F(RunLoopTest, AStallRunsAtMostEightStepsAndAFocusChangeOnlyOne) {
   struct Case {
     const char* name;

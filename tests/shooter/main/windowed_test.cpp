@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -77,15 +78,26 @@ TEST_F(Windowed, GameRunsUntilInterruptedAndShutsDownInOrder) {
   // The loop ran 17 ms steps at most eight a frame and never ahead of the
   // clock. (How many depends on the machine's load, so no count is asked.)
   unsigned long long steps = 0, frames = 0;
-  double seconds = 0;
+  double seconds = 0, median = -1, p99 = -1, longest = -1;
+  int fields = 0;
   for (const std::string& e : events) {
-    std::sscanf(e.c_str(), "loop ran %llu steps in %llu frames over %lf s", &steps, &frames, &seconds);
+    const int n = std::sscanf(e.c_str(),
+                              "loop ran %llu steps in %llu frames over %lf s; frame time median %lf ms, 99th "
+                              "percentile %lf ms, longest %lf ms",
+                              &steps, &frames, &seconds, &median, &p99, &longest);
+    fields = std::max(fields, n);
   }
   EXPECT_GT(steps, 0u) << r.err;
   EXPECT_GT(frames, 0u);
   EXPECT_LE(steps, 8 * frames);
   EXPECT_LE(static_cast<double>(steps), seconds / 0.017 + 1.0);
   EXPECT_GT(seconds, 1.0);
+  // And the frame times of the run, in order.
+  EXPECT_EQ(fields, 6) << r.err;
+  EXPECT_GT(median, 0.0);
+  EXPECT_LE(median, p99);
+  EXPECT_LE(p99, longest);
+  EXPECT_LE(longest, seconds * 1000);
 }
 
 TEST_F(Windowed, WindowSizeFromTheSettingsFileThenCapsThenTheCommandLine) {

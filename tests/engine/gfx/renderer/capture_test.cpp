@@ -1,5 +1,6 @@
 // Screenshot captures through the render-scale path: the size of what comes
-// back, the letterbox bars, the fade and the alpha of every pixel.
+// back, the letterbox bars, the fade and the alpha of every pixel; and the
+// one-shot capture that draws without waiting for the sprite cache.
 #include <gtest/gtest.h>
 
 #include "engine/gfx/scale/blit.h"
@@ -49,6 +50,54 @@ TEST(CaptureFrame, SizeBarsFadeAndAlphaAtEveryScale) {
       }
     }
   }
+}
+
+// A one-shot capture on a fresh cache fills nothing and gives the picture
+// with the cache off; once a window's frames have settled the cache, it
+// draws from the complete entries and gives their picture. Either way the
+// renderer goes back to filling its cache afterwards.
+TEST(CaptureSettled, DrawsWithoutFillingAndUsesCompleteEntries) {
+  QN_REQUIRE_GPU(g);
+  const TestPack& p = test_pack();
+  Canvas c = canvas_of(160, 120);
+  c.push_sprite(p.id("disc"), place(60, 50, 4, 20), 0xFFFFFFFF, BlendMode::Normal);
+  c.push_sprite(p.id("square"), place(110, 70, 4), 0xFFFFFFFF, BlendMode::Normal);
+  auto renderer = [] {
+    Renderer r = make_test_renderer();
+    set_cost_model(r, cpu_cost_model());
+    return r;
+  };
+  Renderer off = renderer();
+  set_sprite_cache(off, false);
+  Blit off_blit = Blit::create(off);
+  const auto want_off = capture_frame(off, 160, 120, {&off_blit, &c, 160, 120, 1.0f});
+
+  Renderer fresh = renderer();
+  Blit blit = Blit::create(fresh);
+  const CaptureRequest req{&blit, &c, 160, 120, 1.0f};
+  EXPECT_EQ(capture_settled(fresh, 160, 120, req), want_off);
+  EXPECT_EQ(fresh.sprite_cache.entry_count(), 0u);
+  EXPECT_EQ(fresh.stats.rasterized, 0u);
+  EXPECT_EQ(fresh.stats.deferred, 0u);
+  EXPECT_FALSE(fresh.one_picture);
+  capture_frame(fresh, 160, 120, req);
+  EXPECT_GT(fresh.sprite_cache.entry_count(), 0u);  // a window's frame fills again
+
+  Renderer settled = renderer();
+  Blit settled_blit = Blit::create(settled);
+  const CaptureRequest sreq{&settled_blit, &c, 160, 120, 1.0f};
+  std::vector<uint8_t> want_on;
+  for (int i = 0; i < 200; ++i) {
+    want_on = capture_frame(settled, 160, 120, sreq);
+    if (settled.stats.rasterized == 0 && settled.stats.deferred == 0) break;
+  }
+  ASSERT_EQ(settled.stats.hits, 2u);
+  const uint32_t entries = settled.sprite_cache.entry_count();
+  EXPECT_EQ(capture_settled(settled, 160, 120, sreq), want_on);
+  EXPECT_EQ(settled.stats.hits, 2u);
+  EXPECT_EQ(settled.sprite_cache.entry_count(), entries);
+  const Diff d = compare(want_on, want_off, 160, 48);
+  EXPECT_EQ(d.over, 0u);
 }
 
 }  // namespace

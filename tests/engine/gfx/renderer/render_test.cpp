@@ -357,9 +357,11 @@ TEST(RenderScaled, DirectPathNearOneAndTargetReuse) {
   auto capture = [&](uint32_t w, uint32_t h, float s) { return capture_frame(r, w, h, {&blit, &c, w, h, s}); };
   auto direct = capture(64, 48, 1.0005f);
   EXPECT_FALSE(blit.target.has_value());
+  EXPECT_FALSE(blit.pipeline.impl_);  // the direct path compiles no blit shader
   EXPECT_EQ(direct, read_back_frame(r, c, 64, 48));
   capture(64, 48, 1.01f);
   ASSERT_TRUE(blit.target.has_value());
+  EXPECT_TRUE(blit.pipeline.valid());
   const auto first = blit.target->texture.impl_;
   capture(64, 48, 1.01f);
   EXPECT_EQ(blit.target->texture.impl_, first);  // same size: reused

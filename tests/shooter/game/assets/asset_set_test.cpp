@@ -78,6 +78,9 @@ TEST(BuildAssetSet, ErrorTexts) {
       {"sheet and sound missing", without(members(), {"etc1.pat", "barrier.ogg"}), "etc1.patがみつかりません."},
       {"first missing sheet wins", without(members(), {"etc2.pat", "enm0.pat"}), "enm0.patがみつかりません."},
       {"sound missing", without(members(), {"barrier.ogg"}), "barrier.ogg が見つかりません"},
+      // The sounds decode side by side; the first in the list still wins.
+      {"first failing sound wins", without(replaced(members(), "trans2.ogg", Bytes(50, 'x')), {"bomb_1.ogg"}),
+       "bomb_1.ogg が見つかりません"},
       {"sheet cut", replaced(members(), "enm0.pat", Bytes(7, 0)), "enm0.pat is malformed"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(build(c.members)), c.error) << c.what;
