@@ -1,8 +1,6 @@
 #include "shooter/main/headless.h"
 
 #include <cstdio>
-#include <future>
-#include <system_error>
 #include <utility>
 
 #include "engine/app/input_mapper.h"
@@ -46,20 +44,9 @@ void print(const std::string& text) {
   std::fflush(stdout);
 }
 
-// Loading the GL driver is the slowest step of the GPU's bring-up and needs
-// nothing of the game, so it runs while the game data loads.
-std::future<void> load_driver_early() {
-  try {
-    return std::async(std::launch::async, gpu::Instance::load_headless_driver);
-  } catch (const std::system_error&) {
-    return {};  // no thread: create_headless loads it
-  }
-}
-
 // The headless GPU device, or a fatal text. A picture size the device cannot
 // render or read back is refused here, before anything is drawn.
-Result<Gpu> headless_gpu(std::uint32_t width, std::uint32_t height, bool renders, std::future<void> driver) {
-  if (driver.valid()) driver.wait();
+Result<Gpu> headless_gpu(std::uint32_t width, std::uint32_t height, bool renders) {
   auto instance = gpu::Instance::create_headless();
   if (!instance.ok()) return make_error(instance.error());
   auto g = create_gpu(instance.value());
@@ -73,7 +60,6 @@ Result<Gpu> headless_gpu(std::uint32_t width, std::uint32_t height, bool renders
 }  // namespace
 
 int run_headless_game(const LaunchOptions& options) {
-  std::future<void> driver = load_driver_early();
   const Art art = load_art();
   // Plain names, not a structured binding: clang 14 cannot capture those.
   const auto size = headless_size(options);
@@ -96,7 +82,7 @@ int run_headless_game(const LaunchOptions& options) {
   InputMapper mapper = input_mapper_new(input_settings_load(settings_copy));
 
   const bool renders = options.perf || options.bench || options.screenshot;
-  auto g = headless_gpu(W, H, renders, std::move(driver));
+  auto g = headless_gpu(W, H, renders);
   if (!g.ok()) return fatal(g.error());
   Renderer r = Renderer::create(g->device, g->queue, gpu::TextureFormat::Rgba8Unorm, art.pack);
   const GameSettings& gs = app.state->settings;
@@ -139,10 +125,9 @@ int run_headless_game(const LaunchOptions& options) {
 }
 
 int run_headless_picture(const LaunchOptions& options) {
-  std::future<void> driver = load_driver_early();
   const Art art = load_art();
   const auto [W, H] = headless_size(options);
-  auto g = headless_gpu(W, H, true, std::move(driver));
+  auto g = headless_gpu(W, H, true);
   if (!g.ok()) return fatal(g.error());
   Renderer r = Renderer::create(g->device, g->queue, gpu::TextureFormat::Rgba8Unorm, art.pack);
   InputMapper mapper = input_mapper_new(default_input_settings());

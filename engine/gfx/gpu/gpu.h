@@ -399,10 +399,6 @@ class Instance {
  public:
   // EGL_PLATFORM_SURFACELESS_MESA with an OpenGL 4.5 core context.
   static Result<Instance> create_headless();
-  // Loads and starts the surfaceless driver, the slow part of
-  // create_headless, so that another thread can do it ahead of time;
-  // create_headless works the same with or without it.
-  static void load_headless_driver();
   // The window's context, already current; get_proc loads GL functions.
   static Result<Instance> from_current_context(void* (*get_proc)(const char*));
   explicit operator bool() const { return state_ != nullptr; }

@@ -50,11 +50,6 @@ static Result<std::shared_ptr<Instance::State>> finish_context(std::shared_ptr<I
   return st;
 }
 
-void Instance::load_headless_driver() {
-  EGLDisplay dpy = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  if (dpy != EGL_NO_DISPLAY) eglInitialize(dpy, nullptr, nullptr);  // a failure shows again in create_headless
-}
-
 Result<Instance> Instance::create_headless() {
   auto st = std::make_shared<State>();
   EGLDisplay dpy = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);

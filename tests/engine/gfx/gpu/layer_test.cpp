@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <thread>
 
 #include "engine/gfx/gpu/gpu.h"
 #include "tests/engine/gfx/gpu/gpu_fixture.h"
@@ -67,21 +66,6 @@ TEST(GpuLayer, AdapterReportsGlBackendAndLimits) {
   EXPECT_STREQ(backend_name(info.backend), "Gl");
   EXPECT_FALSE(info.name.empty());
   EXPECT_GE(g.device.limits().max_texture_dimension_2d, 4096u);
-}
-
-// The driver loaded ahead on other threads (twice) leaves the instance made
-// afterwards the same.
-TEST(GpuLayer, HeadlessDriverLoadedAheadOnAnotherThread) {
-  std::thread a(gpu::Instance::load_headless_driver), b(gpu::Instance::load_headless_driver);
-  a.join();
-  b.join();
-  auto inst = gpu::Instance::create_headless();
-  if (!inst) GTEST_SKIP() << inst.error();
-  auto ad = gpu::request_adapter(inst.value(), {});
-  ASSERT_TRUE(ad.ok()) << ad.error();
-  const auto info = ad->get_info();
-  EXPECT_STREQ(backend_name(info.backend), "Gl");
-  EXPECT_FALSE(info.name.empty());
 }
 
 TEST(GpuLayer, ReadbackRowPitchAtSeveralWidths) {
