@@ -17,7 +17,11 @@ const std::string kCannotOpen = "data.bin がオープンできません";
 
 }  // namespace
 
-Result<AssetSet> build_asset_set(Pack pack, LateMusic music) {
+Result<AssetSet> build_asset_set(Pack pack, std::optional<Music> music) {
+  return build_asset_set(std::move(pack), [&music] { return std::move(music); });
+}
+
+Result<AssetSet> build_asset_set(Pack pack, const std::function<std::optional<Music>()>& load_music) {
   AssetSet set;
   for (std::string_view sheet : kSheetNames) {
     const std::string member = std::string(sheet) + ".pat";
@@ -27,11 +31,18 @@ Result<AssetSet> build_asset_set(Pack pack, LateMusic music) {
     if (!entries) return make_error(member + " is malformed");
     set.sheets.push_back(PatTable{std::string(sheet), std::move(*entries)});
   }
-  // The effects decode side by side; what fails is reported in their order,
-  // as if one after another.
+  // The music and the effects decode side by side (the music first: it is
+  // the longest); what fails is reported in the effects' order, as if one
+  // after another.
   std::vector<std::optional<Result<Sound>>> decoded(sound_files.size());
-  run_parallel(sound_files.size(), [&](std::size_t i) {
-    if (const auto bytes = pack_lookup(pack, sound_files[i].member)) decoded[i] = decode_ogg(*bytes, 0);
+  std::optional<Music> music;
+  run_parallel(1 + sound_files.size(), [&](std::size_t job) {
+    if (job == 0) {
+      music = load_music();
+      return;
+    }
+    const SoundFile& f = sound_files[job - 1];
+    if (const auto bytes = pack_lookup(pack, f.member)) decoded[job - 1] = decode_ogg(*bytes, 0);
   });
   set.sounds.resize(kSoundSlots);
   for (std::size_t i = 0; i < sound_files.size(); ++i) {
@@ -52,14 +63,12 @@ Result<AssetSet> load_from_data_bin(const fs::path& path, const fs::path& music_
     return make_error(kCannotOpen + " (cannot open " + path.string() + ": " + file_read_failure(r) + ")");
   auto pack = read_data_bin_directory(std::move(r.bytes));
   if (!pack) return make_error(kCannotOpen + " (" + pack.error() + ")");
-  // The music loads while the effects decode and the game starts.
-  LateMusic music = LateMusic::load([music_folder, path] {
+  return build_asset_set(std::move(pack).value(), [&] {
     std::optional<Music> music = load_bgm(music_folder);
     // A bare file name lies in the working directory (the empty parent).
     if (!music && path.has_relative_path()) music = load_bgm(path.parent_path());
     return music;
   });
-  return build_asset_set(std::move(pack).value(), std::move(music));
 }
 
 Result<AssetSet> load_from_zip(const fs::path& path, const fs::path& music_folder) {
@@ -69,7 +78,7 @@ Result<AssetSet> load_from_zip(const fs::path& path, const fs::path& music_folde
   if (auto* e = std::get_if<ImportError>(&decoded)) return make_error(path.string() + ": " + import_error_text(*e));
   auto pack = read_data_bin_directory(std::get<std::vector<std::uint8_t>>(std::move(decoded)));
   if (!pack) return make_error(kCannotOpen + " (" + pack.error() + ")");
-  return build_asset_set(std::move(pack).value(), LateMusic::load([music_folder] { return load_bgm(music_folder); }));
+  return build_asset_set(std::move(pack).value(), [&] { return load_bgm(music_folder); });
 }
 
 }  // namespace qn

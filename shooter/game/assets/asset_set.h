@@ -4,11 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "engine/audio/late_music.h"
 #include "engine/audio/sound.h"
 #include "engine/core/result.h"
 #include "shooter/data/pack.h"
@@ -17,7 +17,7 @@
 namespace qn {
 
 struct AssetSet {
-  LateMusic music;  // may still be loading
+  std::optional<Music> music;
   AssetSources sources;                // exactly one: the data.bin pack
   std::vector<PatTable> sheets;        // sys0, enm0, add0, etc0, etc1, etc2
   std::vector<std::optional<Sound>> sounds;  // 32 slots
@@ -45,6 +45,8 @@ inline constexpr std::array<SoundFile, 25> sound_files = {{
 
 Result<AssetSet> load_from_data_bin(const std::filesystem::path& path, const std::filesystem::path& music_folder);
 Result<AssetSet> load_from_zip(const std::filesystem::path& path, const std::filesystem::path& music_folder);
-Result<AssetSet> build_asset_set(Pack pack, LateMusic music);
+Result<AssetSet> build_asset_set(Pack pack, std::optional<Music> music);
+// The same, with the music loaded while the sound effects decode.
+Result<AssetSet> build_asset_set(Pack pack, const std::function<std::optional<Music>()>& load_music);
 
 }  // namespace qn

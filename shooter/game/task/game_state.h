@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "engine/audio/audio_engine.h"
-#include "engine/audio/late_music.h"
 #include "engine/audio/sound.h"
 #include "engine/gfx/canvas/canvas.h"
 #include "shooter/art/art.h"
@@ -164,7 +163,7 @@ struct GameState {
   std::uint8_t reset_held = 0;
 
   // --- Sounds (copied from the asset set; a slot may be empty)
-  LateMusic music;  // may still be loading: a read waits for it
+  std::optional<Music> music;
   std::vector<std::optional<Sound>> sounds;
 
   GameSettings settings = default_game_settings();
