@@ -4,7 +4,6 @@
 
 #include "engine/audio/bgm.h"
 #include "engine/audio/ogg.h"
-#include "engine/core/parallel.h"
 #include "shooter/data/file_bytes.h"
 #include "shooter/data_import/data_file.h"
 #include "shooter/data_import/search.h"
@@ -18,10 +17,6 @@ const std::string kCannotOpen = "data.bin がオープンできません";
 }  // namespace
 
 Result<AssetSet> build_asset_set(Pack pack, std::optional<Music> music) {
-  return build_asset_set(std::move(pack), [&music] { return std::move(music); });
-}
-
-Result<AssetSet> build_asset_set(Pack pack, const std::function<std::optional<Music>()>& load_music) {
   AssetSet set;
   for (std::string_view sheet : kSheetNames) {
     const std::string member = std::string(sheet) + ".pat";
@@ -31,26 +26,14 @@ Result<AssetSet> build_asset_set(Pack pack, const std::function<std::optional<Mu
     if (!entries) return make_error(member + " is malformed");
     set.sheets.push_back(PatTable{std::string(sheet), std::move(*entries)});
   }
-  // The music and the effects decode side by side (the music first: it is
-  // the longest); what fails is reported in the effects' order, as if one
-  // after another.
-  std::vector<std::optional<Result<Sound>>> decoded(sound_files.size());
-  std::optional<Music> music;
-  run_parallel(1 + sound_files.size(), [&](std::size_t job) {
-    if (job == 0) {
-      music = load_music();
-      return;
-    }
-    const SoundFile& f = sound_files[job - 1];
-    if (const auto bytes = pack_lookup(pack, f.member)) decoded[job - 1] = decode_ogg(*bytes, 0);
-  });
   set.sounds.resize(kSoundSlots);
-  for (std::size_t i = 0; i < sound_files.size(); ++i) {
-    const SoundFile& f = sound_files[i];
+  for (const SoundFile& f : sound_files) {
     QN_CHECK_INDEX(f.slot, kSoundSlots);
-    if (!decoded[i]) return make_error(std::string(f.member) + " が見つかりません");
-    if (!decoded[i]->ok()) return make_error(std::string(f.member) + ": " + decoded[i]->error());
-    set.sounds[f.slot] = std::move(*decoded[i]).value();
+    const auto bytes = pack_lookup(pack, f.member);
+    if (!bytes) return make_error(std::string(f.member) + " が見つかりません");
+    auto sound = decode_ogg(*bytes, 0);
+    if (!sound) return make_error(std::string(f.member) + ": " + sound.error());
+    set.sounds[f.slot] = std::move(sound).value();
   }
   set.sources.push_back(std::make_unique<Pack>(std::move(pack)));
   set.music = std::move(music);
@@ -63,12 +46,10 @@ Result<AssetSet> load_from_data_bin(const fs::path& path, const fs::path& music_
     return make_error(kCannotOpen + " (cannot open " + path.string() + ": " + file_read_failure(r) + ")");
   auto pack = read_data_bin_directory(std::move(r.bytes));
   if (!pack) return make_error(kCannotOpen + " (" + pack.error() + ")");
-  return build_asset_set(std::move(pack).value(), [&] {
-    std::optional<Music> music = load_bgm(music_folder);
-    // A bare file name lies in the working directory (the empty parent).
-    if (!music && path.has_relative_path()) music = load_bgm(path.parent_path());
-    return music;
-  });
+  std::optional<Music> music = load_bgm(music_folder);
+  // A bare file name lies in the working directory (the empty parent).
+  if (!music && path.has_relative_path()) music = load_bgm(path.parent_path());
+  return build_asset_set(std::move(pack).value(), std::move(music));
 }
 
 Result<AssetSet> load_from_zip(const fs::path& path, const fs::path& music_folder) {
@@ -78,7 +59,7 @@ Result<AssetSet> load_from_zip(const fs::path& path, const fs::path& music_folde
   if (auto* e = std::get_if<ImportError>(&decoded)) return make_error(path.string() + ": " + import_error_text(*e));
   auto pack = read_data_bin_directory(std::get<std::vector<std::uint8_t>>(std::move(decoded)));
   if (!pack) return make_error(kCannotOpen + " (" + pack.error() + ")");
-  return build_asset_set(std::move(pack).value(), [&] { return load_bgm(music_folder); });
+  return build_asset_set(std::move(pack).value(), load_bgm(music_folder));
 }
 
 }  // namespace qn

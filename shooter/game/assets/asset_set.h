@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -46,7 +45,5 @@ inline constexpr std::array<SoundFile, 25> sound_files = {{
 Result<AssetSet> load_from_data_bin(const std::filesystem::path& path, const std::filesystem::path& music_folder);
 Result<AssetSet> load_from_zip(const std::filesystem::path& path, const std::filesystem::path& music_folder);
 Result<AssetSet> build_asset_set(Pack pack, std::optional<Music> music);
-// The same, with the music loaded while the sound effects decode.
-Result<AssetSet> build_asset_set(Pack pack, const std::function<std::optional<Music>()>& load_music);
 
 }  // namespace qn
