@@ -149,6 +149,8 @@ std::optional<CacheEntry> prepare_exact(Renderer& r, uint32_t sprite, const Spri
     cache.hits += 1;
     return e;
   }
+  // One picture: Slug draws it once for less than a fill and a draw.
+  if (r.one_picture) return std::nullopt;
   const bool axis_aligned = (m[1] == 0 && m[2] == 0) || (m[0] == 0 && m[3] == 0);
   if (!axis_aligned || fine) {
     if (cache.seen.size() > 4096)

@@ -62,6 +62,8 @@ TEST(CaptureSettled, DrawsWithoutFillingAndUsesCompleteEntries) {
   Canvas c = canvas_of(160, 120);
   c.push_sprite(p.id("disc"), place(60, 50, 4, 20), 0xFFFFFFFF, BlendMode::Normal);
   c.push_sprite(p.id("square"), place(110, 70, 4), 0xFFFFFFFF, BlendMode::Normal);
+  // A sprite the cpu rule draws from an entry made exactly as drawn.
+  c.push_sprite(p.id("stroke"), place(40, 90), 0xFFFFFFFF, BlendMode::Normal);
   auto renderer = [] {
     Renderer r = make_test_renderer();
     set_cost_model(r, cpu_cost_model());
@@ -91,10 +93,10 @@ TEST(CaptureSettled, DrawsWithoutFillingAndUsesCompleteEntries) {
     want_on = capture_frame(settled, 160, 120, sreq);
     if (settled.stats.rasterized == 0 && settled.stats.deferred == 0) break;
   }
-  ASSERT_EQ(settled.stats.hits, 2u);
+  ASSERT_EQ(settled.stats.hits, 3u);
   const uint32_t entries = settled.sprite_cache.entry_count();
   EXPECT_EQ(capture_settled(settled, 160, 120, sreq), want_on);
-  EXPECT_EQ(settled.stats.hits, 2u);
+  EXPECT_EQ(settled.stats.hits, 3u);
   EXPECT_EQ(settled.sprite_cache.entry_count(), entries);
   const Diff d = compare(want_on, want_off, 160, 48);
   EXPECT_EQ(d.over, 0u);
