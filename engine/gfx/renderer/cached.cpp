@@ -61,6 +61,27 @@ void raster_rows(Renderer& r, const CacheKey& key, CacheEntry& e, const SpriteIn
   r.sprite_cache.set_rows_done(key, e.rows_done);
 }
 
+// The draft key of a sprite drawn at s device pixels a local unit.
+CacheKey draft_key(uint32_t sprite, float s) { return CacheKey{sprite, cache_bucket(s) - 4, true}; }
+
+// The sprite's draft, rasterized whole (outside the budget) if it is new,
+// or none when there is no room for it.
+std::optional<CacheEntry> make_draft(Renderer& r, uint32_t sprite, const SpriteInfo& info, float s) {
+  // Four buckets below the drawn scale (0.41 to 0.51 of it): a draft is
+  // seen for a few frames only, and its raster is on the frame's critical
+  // path (a raster pass runs alone and a page region spans few of the
+  // rasteriser's tiles). A fifth bucket down blurs it past the likeness its
+  // test asks for.
+  const CacheKey dk = draft_key(sprite, s);
+  std::optional<CacheEntry> draft = r.sprite_cache.lookup(dk);
+  if (!draft) draft = r.sprite_cache.allocate(dk, info.bounds);
+  if (draft && draft->rows_done < draft->height) {
+    raster_rows(r, dk, *draft, info, draft->height - draft->rows_done, draft->height);
+    r.raster_budget -= raster_row_cost(info, *draft) * draft->height;
+  }
+  return draft;
+}
+
 // The fraction of a pixel past a pixel edge when it lies on a quarter of a
 // pixel (within 1/64, a step of at most 4 in 255 at an edge), else none.
 std::optional<float> quarter_phase(float device) {
@@ -104,6 +125,30 @@ void queue_exact(Renderer& r, const CacheEntry& e, const SpriteInfo& info, const
   // raster's matrix holds px as well.
   in.layers[3] = std::bit_cast<uint32_t>(px);
   r.raster_jobs.push_back(job);
+}
+
+// The sprite's draft for this drawing, if one is complete.
+std::optional<CacheEntry> ready_draft(Renderer& r, uint32_t sprite, const Transform& t, float px) {
+  const float s = max_scale(t.m[0], t.m[1], t.m[3], t.m[4]) * px;
+  if (!r.cost_model.drafts || !(s > 0.001f)) return std::nullopt;
+  std::optional<CacheEntry> d = r.sprite_cache.lookup(draft_key(sprite, s));
+  if (!d || d->rows_done < d->height) return std::nullopt;
+  return d;
+}
+
+// A turned or gliding sprite gets its exact entry only when seen again; the
+// frame that first meets it draws it from its draft, which costs a fraction
+// of its Slug drawing (a frame full of new sprites). Only in the frame the
+// draft is made: a sprite that keeps turning is drawn with Slug after that.
+// Not for glyphs: text that glides would blur for a frame, and they are small.
+std::optional<CacheEntry> first_sight_draft(Renderer& r, uint32_t sprite, const SpriteInfo& info,
+                                            const Transform& t, float px) {
+  const float s = max_scale(t.m[0], t.m[1], t.m[3], t.m[4]) * px;
+  if (!r.cost_model.drafts || info.font || !(s > 0.001f)) return std::nullopt;
+  std::optional<CacheEntry> draft = make_draft(r, sprite, info, s);
+  if (!draft || draft->made != r.sprite_cache.frame_counter) return std::nullopt;
+  r.sprite_cache.deferred += 1;
+  return draft;
 }
 
 // A sprite the resampled cache would draw differently (a glyph, fine
@@ -158,9 +203,20 @@ std::optional<CacheEntry> prepare_exact(Renderer& r, uint32_t sprite, const Spri
     auto [it, fresh] = cache.seen.try_emplace(key, cache.frame_counter);
     const bool again = !fresh && it->second + 1 == cache.frame_counter;
     it->second = cache.frame_counter;
-    if (!again && !e) return std::nullopt;
+    if (!again && !e) return first_sight_draft(r, sprite, info, t, px);
   }
-  if (!e && (r.raster_budget > 0 || r.raster_jobs.empty())) {
+  // A sprite whose draft is there waits for a budget of its own, drawn from
+  // the draft (a frame after one that met many turned sprites would
+  // otherwise make all their entries). Without a draft the entry is made
+  // whatever the budget: its raster covers the pixels that this draw would
+  // otherwise cost with Slug, and each frame it waited would cost them again.
+  if (!e && r.exact_budget <= 0) {
+    if (std::optional<CacheEntry> d = ready_draft(r, sprite, t, px)) {
+      cache.deferred += 1;
+      return d;
+    }
+  }
+  if (!e) {
     // The raster covers the Slug quad grown by a second pixel, so that the
     // draw (over the Slug quad) reads only texels it wrote.
     const float sp = std::min(std::hypot(m[0], m[1]), std::hypot(m[2], m[3]));
@@ -178,7 +234,7 @@ std::optional<CacheEntry> prepare_exact(Renderer& r, uint32_t sprite, const Spri
     }
     e = cache.allocate_exact(key, box, phase);
     if (e) {
-      r.raster_budget -= raster_row_cost(info, *e) * e->height;
+      r.exact_budget -= raster_row_cost(info, *e) * e->height;
       queue_exact(r, *e, info, m, margin, px);
       cache.rasterized += 1;
       e->rows_done = e->height;
@@ -225,26 +281,16 @@ std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const Spr
     return e;
   }
   if (r.one_picture) return std::nullopt;
-  // While the entry fills, a draft at about half the drawn scale stands in:
+  // While the entry fills, a draft below half the drawn scale stands in:
   // it costs less than one Slug drawing of the sprite, so a frame that meets
   // many new sprites costs no more than drawing them would, and the entry at
   // twice the scale fills within the budget in the frames after.
   std::optional<CacheEntry> draft;
   bool draft_ready = false;
   if (r.cost_model.drafts) {
-    // Three buckets below the drawn scale (0.51 to 0.64 of it): a draft is
-    // seen for a few frames only, and its raster is on the frame's critical
-    // path (a raster pass runs alone and a page region spans few of the
-    // rasteriser's tiles).
-    const CacheKey dk{sprite, cache_bucket(s) - 3, true};
-    draft = cache.lookup(dk);
+    draft = make_draft(r, sprite, info, s);
     // Made this frame (by another draw of the sprite) does not count.
-    draft_ready = draft && draft->rows_done >= draft->height && draft->made < cache.frame_counter;
-    if (!draft) draft = cache.allocate(dk, info.bounds);
-    if (draft && draft->rows_done < draft->height) {
-      raster_rows(r, dk, *draft, info, draft->height - draft->rows_done, draft->height);
-      r.raster_budget -= raster_row_cost(info, *draft) * draft->height;
-    }
+    draft_ready = draft && draft->made < cache.frame_counter;
   }
   // The entry starts or goes on once its draft was there before this frame
   // (or when there is no room for one).

@@ -329,6 +329,7 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
   r.raster_budget = r.cost_model.raster_visits_per_px > 0
                         ? r.cost_model.raster_visits_per_px * double(TW) * double(TH)
                         : r.cost_model.raster_budget;
+  r.exact_budget = r.raster_budget;
   r.frame_origin = fv.origin;
   r.frame_px = fv.scale;
   r.frame_width = TW;

@@ -122,9 +122,9 @@ struct CostModel {
   // another texture than the draw before it, so one page group a draw made
   // a frame with a hundred switches between pages cost more than its pixels.
   uint32_t page_slots = 0;
-  // A sprite met without its entry is first rasterized whole at about the
+  // A sprite met without its entry is first rasterized whole below half the
   // drawn scale, outside the budget, and drawn from that draft until the
-  // entry at twice the scale has filled in later frames.
+  // entry at twice the scale (or its exact entry) has filled in later frames.
   bool drafts = false;
   // Entries fill as bands of 64 rows side by side, a few rows of each a
   // frame, rather than from the top down: a raster pass runs alone on the
@@ -233,6 +233,8 @@ struct Renderer {
   // drawings of the sprite (twice the scale, a pass that runs alone) and
   // pays only over later frames.
   bool one_picture = false;
+  // Visits for exact entries of sprites that a draft can stand in for.
+  double exact_budget = 0;
   float time = 0;
   bool analytic_shapes = true;
   bool perf_estimate = false;

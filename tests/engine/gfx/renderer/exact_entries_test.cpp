@@ -27,8 +27,13 @@ Drawn draw_both(Renderer& r, const Canvas& c, uint32_t w, uint32_t h) {
   set_sprite_cache(r, true);
   for (int i = 0; i < 8; ++i) d.cached = read_back_frame(r, c, w, h);
   d.hits = r.stats.hits;
-  d.entries = r.sprite_cache.entry_count();
-  for (const auto& [key, e] : r.sprite_cache.map) d.exact_entries += e.exact;
+  // A turned sprite's first frame leaves its draft behind, which is no
+  // longer drawn from.
+  for (const auto& [key, e] : r.sprite_cache.map) {
+    if (key.draft) continue;
+    d.entries += 1;
+    d.exact_entries += e.exact;
+  }
   return d;
 }
 
@@ -119,6 +124,48 @@ TEST(ExactEntries, WhichDrawsGetOne) {
       canvas.push_sprite(stroke, c.at(f), 0xFFFFFFFF, BlendMode::Normal);
       render_offscreen(r, canvas, 160, 120);
       EXPECT_EQ(r.stats.hits, c.hits[f]) << "frame " << f;
+    }
+  }
+}
+
+// Turned sprites met in one frame: drawn from their draft that frame, then
+// their exact entries within a budget of their own, the rest drawn from the
+// draft meanwhile. Without a draft to stand in the entry is made whatever
+// the budget, as it costs what the Slug draw it replaces would.
+TEST(ExactEntries, TurnedSpritesFillFromTheirDraft) {
+  QN_REQUIRE_GPU(g);
+  const TestPack& p = test_pack();
+  struct Case {
+    const char* name;
+    double visits_per_px;  // 0: no budget at all
+    bool drafts;
+    uint32_t exact[3];  // exact entries after each frame
+  } cases[] = {
+      {"budget to spare", 0.25, true, {0, 2, 2}},
+      {"budget for one a frame", 1e-9, true, {0, 1, 2}},
+      {"no drafts, no budget", 0, false, {0, 2, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renderer r = make_test_renderer();
+    CostModel m = cpu_cost_model();
+    m.raster_visits_per_px = c.visits_per_px;
+    m.raster_budget = 0;
+    m.drafts = c.drafts;
+    set_cost_model(r, m);
+    Canvas canvas = canvas_of(160, 120);
+    canvas.push_sprite(p.id("stroke"), place(40, 30, 1, 10), 0xFFFFFFFF, BlendMode::Normal);
+    canvas.push_sprite(p.id("stroke"), place(110, 80, 1, 50), 0xFFFFFFFF, BlendMode::Normal);
+    for (int f = 0; f < 3; ++f) {
+      render_offscreen(r, canvas, 160, 120);
+      uint32_t exact = 0, drafts = 0;
+      for (const auto& [key, e] : r.sprite_cache.map) {
+        exact += e.exact;
+        drafts += key.draft;
+      }
+      EXPECT_EQ(exact, c.exact[f]) << "frame " << f;
+      EXPECT_EQ(drafts, c.drafts ? 1u : 0u) << "frame " << f;  // one for both
+      EXPECT_EQ(r.stats.hits, exact) << "frame " << f;  // a draft's draw is no hit
     }
   }
 }
