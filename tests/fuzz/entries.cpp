@@ -27,7 +27,6 @@
 #include "shooter/game/settings/settings.h"
 #include "shooter/main/launch_options.h"
 #include "tests/fuzz/battle.h"
-#include "tests/fuzz/score_file.h"
 #include "tests/fuzz/props.h"
 #include "tools/artcook/cook.h"
 #include "tools/render/canvas_text.h"
@@ -40,11 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "fuzz property broken: %s\n", what);
-  std::abort();
-}
-
 std::span<const std::uint8_t> bytes(const std::uint8_t* d, std::size_t n) { return {d, n}; }
 std::string_view text(const std::uint8_t* d, std::size_t n) { return {reinterpret_cast<const char*>(d), n}; }
 
@@ -53,7 +47,7 @@ void data_dir(const std::uint8_t* d, std::size_t n) {
   if (!pack.ok()) return;
   for (const std::string& name : pack.value().names()) {
     const auto member = pack_lookup(pack.value(), name);
-    if (!member) fail("a listed member cannot be looked up");
+    if (!member) property_broken("a listed member cannot be looked up");
   }
 }
 
@@ -66,7 +60,7 @@ void import_file(const std::uint8_t* d, std::size_t n) {
   const fs::path dir = scratch_dir();
   write_file(dir / "import.src", bytes(d, n));
   const auto error = import_data_file(dir / "import.src", dir / "import" / "data.bin");
-  if (error && fs::exists(dir / "import" / "data.bin.part")) fail("a failed import left its part file");
+  if (error && fs::exists(dir / "import" / "data.bin.part")) property_broken("a failed import left its part file");
 }
 
 void pat(const std::uint8_t* d, std::size_t n) { (void)parse_pat(bytes(d, n)); }
@@ -98,14 +92,14 @@ void boss_block(const std::uint8_t* d, std::size_t n) {
   std::size_t pos = 0;
   const std::vector<std::uint8_t> in(d, d + n);
   if (!read_boss_state(boss, in, pos)) return;
-  if (pos > n) fail("read past the block");
+  if (pos > n) property_broken("read past the block");
   // What a replay then does with it: write it back and evolve on.
   std::vector<std::uint8_t> out;
   write_boss_state(boss, out);
   Boss again = new_boss(standin_plan());
   reset_boss(again, seed);
   std::size_t pos2 = 0;
-  if (!read_boss_state(again, out, pos2)) fail("a written block is refused");
+  if (!read_boss_state(again, out, pos2)) property_broken("a written block is refused");
   evolve_boss(boss, 1000000, 2, seed);
 }
 
@@ -133,9 +127,9 @@ void settings_file(const std::uint8_t* d, std::size_t n) {
   // What is written reads back unchanged, and writes the same text again.
   for (const auto& [key, value] : back.key_values) {
     const auto it = s.key_values.find(key);
-    if (it == s.key_values.end() || it->second != value) fail("settings text reads back another entry");
+    if (it == s.key_values.end() || it->second != value) property_broken("settings text reads back another entry");
   }
-  if (settings_text(back) != written) fail("settings text is not stable");
+  if (settings_text(back) != written) property_broken("settings text is not stable");
 }
 
 void profile_scores(const std::uint8_t* d, std::size_t n) {

@@ -21,6 +21,8 @@ void settings_store(const std::uint8_t* data, std::size_t size);
 void replay_record(const std::uint8_t* data, std::size_t size);
 // A bgm.seq beside pieces of its folder, played with the battle's flags.
 void music(const std::uint8_t* data, std::size_t size);
+// A crafted score file: what loading and saving may change of it.
+void score_file(const std::uint8_t* data, std::size_t size);
 
 [[noreturn]] inline void property_broken(const char* what) {
   std::fprintf(stderr, "fuzz property broken: %s\n", what);

@@ -2,7 +2,7 @@
 // broken one is replaced, and only once its bytes are kept beside; a save
 // changes one record's bytes (and the count) and loads back as saved; saving
 // one rule key's record never changes what another key loads.
-#include "tests/fuzz/score_file.h"
+#include "tests/fuzz/props.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,11 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-[[noreturn]] void broken(const char* what) {
-  std::fprintf(stderr, "score file property broken: %s\n", what);
-  std::abort();
-}
 
 // Crafted steps make files of up to 16 MiB: read them in one go.
 Bytes read(const fs::path& p) {
@@ -63,18 +58,20 @@ void check_load(const fs::path& file, const Bytes& before, const ScoreTable& t) 
   if (now == before) return;
   fs::path copy = file;
   copy += ".broken";
-  if (read(copy) != before) broken("a load changed a file without keeping its bytes");
-  if (now.size() != 12u + (t.hd ? kScoreRecordHd : kScoreRecordClassic)) broken("a reset file holds more than one record");
+  if (read(copy) != before) property_broken("score file: a load changed a file without keeping its bytes");
+  if (now.size() != 12u + (t.hd ? kScoreRecordHd : kScoreRecordClassic))
+    property_broken("score file: a reset file holds more than one record");
   ScoreTable back = table_of(file, t.hd, t.rule_key);
   ScoreTable defaults = back;
   default_scores(defaults);
-  if (!load_scores(back) || !same_rows(back, defaults)) broken("a reset file does not load the default rows");
+  if (!load_scores(back) || !same_rows(back, defaults))
+    property_broken("score file: a reset file does not load the default rows");
 }
 
 // A save writes one record: every other byte but the count stays, and what
 // the file grows by beyond the record is zeros.
 void check_save(const Bytes& before, const Bytes& after, std::size_t record) {
-  if (after.size() < before.size()) broken("a save shrank the file");
+  if (after.size() < before.size()) property_broken("score file: a save shrank the file");
   std::size_t lo = after.size(), hi = 0;
   for (std::size_t i = 0; i < after.size(); ++i) {
     if (i >= 4 && i < 8) continue;
@@ -83,7 +80,7 @@ void check_save(const Bytes& before, const Bytes& after, std::size_t record) {
     lo = std::min(lo, i);
     hi = i;
   }
-  if (lo <= hi && hi - lo >= record) broken("a save changed bytes outside one record");
+  if (lo <= hi && hi - lo >= record) property_broken("score file: a save changed bytes outside one record");
 }
 
 }  // namespace
@@ -129,16 +126,18 @@ void score_file(const std::uint8_t* d, std::size_t n) {
   const bool saved = save_scores(t);
   const Bytes after = read(file);
   if (!saved) {
-    if (after != before) broken("a failed save changed the file");
+    if (after != before) property_broken("score file: a failed save changed the file");
     return;
   }
   check_save(before, after, hd ? kScoreRecordHd : kScoreRecordClassic);
   ScoreTable back = table_of(file, hd, key);
-  if (!load_scores(back) || !same_rows(back, t)) broken("a saved table does not load back as saved");
-  if (read(file) != after) broken("loading a saved file changed it");
+  if (!load_scores(back) || !same_rows(back, t))
+    property_broken("score file: a saved table does not load back as saved");
+  if (read(file) != after) property_broken("score file: loading a saved file changed it");
   if (other_loads) {
     ScoreTable again = table_of(file, hd, key ^ 1);
-    if (!load_scores(again) || !same_rows(again, other)) broken("a save changed another key's rows");
+    if (!load_scores(again) || !same_rows(again, other))
+      property_broken("score file: a save changed another key's rows");
   }
 }
 

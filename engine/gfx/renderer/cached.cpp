@@ -198,8 +198,6 @@ std::optional<CacheEntry> prepare_exact(Renderer& r, uint32_t sprite, const Spri
   if (r.one_picture) return std::nullopt;
   const bool axis_aligned = (m[1] == 0 && m[2] == 0) || (m[0] == 0 && m[3] == 0);
   if (!axis_aligned || fine) {
-    if (cache.seen.size() > 4096)
-      std::erase_if(cache.seen, [&](const auto& kv) { return kv.second + 1 < cache.frame_counter; });
     auto [it, fresh] = cache.seen.try_emplace(key, cache.frame_counter);
     const bool again = !fresh && it->second + 1 == cache.frame_counter;
     it->second = cache.frame_counter;

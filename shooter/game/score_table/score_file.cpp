@@ -132,13 +132,6 @@ std::string put_record(Bytes& b, const ScoreRecord& r, bool hd) {
   return {};
 }
 
-bool file_there(const fs::path& p) {
-  struct stat st {};
-  // Anything there, a dangling link included, is not a missing file; nor is
-  // one whose folder cannot be looked into.
-  return ::lstat(p.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
-}
-
 std::string read_failure(const FileRead& f) {
   switch (f.status) {
     case FileRead::Status::NotRegular: return "not a regular file";
@@ -269,6 +262,14 @@ std::string bytes_to_save(ScoreTable& t, Bytes& out) {
 }
 
 }  // namespace
+
+bool file_there(const fs::path& p) {
+  struct stat st {};
+  // Anything there, a dangling link included, is not a missing file; nor is
+  // one whose folder cannot be looked into.
+  return ::lstat(p.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
 
 ScoreRecord score_record(const ScoreTable& t) {
   ScoreRecord r{t.rule_key, t.entries, {}};

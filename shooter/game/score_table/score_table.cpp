@@ -14,13 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool file_exists(const fs::path& p) {
-  std::error_code ec;
-  // A file that cannot even be looked at counts as there: it is never
-  // overwritten.
-  return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
-}
-
 // A signed 64-bit decimal with an optional sign; anything else reads 0.
 std::int64_t parse_i64(std::string_view s) {
   bool negative = false;
@@ -80,12 +73,13 @@ void default_scores(ScoreTable& t) {
 void import_old_scores(ScoreTable& t, const fs::path& path, Profile& profile) {
   t.path = path;
   t.rule_key = kDefaultRuleKey;
-  if (!file_exists(path) && !profile.unread.empty()) {
+  const bool exists = file_there(path);
+  if (!exists && !profile.unread.empty()) {
     // The old scores are in a profile this run could not read: a file made
     // now would hide them from every later run, so none is made or saved
     // (the profile's own warning says why).
     t.unreadable = "the older profile's scores are not imported yet: " + profile.unread;
-  } else if (!file_exists(path)) {
+  } else if (!exists) {
     ini_set_section(profile, "Score");
     for (int n = 1; n <= static_cast<int>(kScoreRows); ++n) {
       const std::string value = ini_get_str(profile, std::to_string(n), "");
@@ -116,7 +110,7 @@ void open_hd_scores(ScoreTable& t, const fs::path& path) {
   t.rule_key = kDefaultRuleKey;
   t.hd = true;
   default_scores(t);
-  if (!file_exists(path) && !write_score_file(t)) t.unsaved.push_back(score_record(t));
+  if (!file_there(path) && !write_score_file(t)) t.unsaved.push_back(score_record(t));
 }
 
 void key_score_tables(std::array<ScoreTable, 2>& tables, std::uint64_t rule_key) {

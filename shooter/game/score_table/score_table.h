@@ -75,6 +75,10 @@ void import_old_scores(ScoreTable& table, const std::filesystem::path& path, Pro
 // Start-up, HD table: created with the default rows when missing.
 void open_hd_scores(ScoreTable& table, const std::filesystem::path& path);
 
+// Whether anything is at the path: a dangling link, or a path whose folder
+// cannot be looked into, is not a missing file (and is never written over).
+bool file_there(const std::filesystem::path& path);
+
 // The record of the table's rule key; false when there is none or the file
 // cannot be read. A broken file is copied to a fresh "<name>.broken" (then
 // ".broken.2", ...) and rewritten with the defaults of this key.

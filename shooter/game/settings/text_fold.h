@@ -14,8 +14,6 @@ std::string ascii_lower(std::string_view text);
 // both ends. Bytes that are not valid UTF-8 are never stripped.
 std::string_view trim_white_space(std::string_view text);
 
-bool is_valid_utf8(std::string_view text);
-
 // The words of a text separated by runs of Unicode white space.
 std::vector<std::string_view> split_white_space(std::string_view text);
 
