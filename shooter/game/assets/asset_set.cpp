@@ -14,9 +14,10 @@ namespace {
 
 const std::string kCannotOpen = "data.bin がオープンできません";
 
-}  // namespace
-
-Result<AssetSet> build_asset_set(Pack pack, std::optional<Music> music) {
+// `genuine`: the bytes are the accepted data.bin, whose effects are known to
+// decode, so they wait undecoded; any other file has each one decoded here,
+// where a broken sound still fails the load.
+Result<AssetSet> build_checked(Pack pack, std::optional<Music> music, bool genuine) {
   AssetSet set;
   for (std::string_view sheet : kSheetNames) {
     const std::string member = std::string(sheet) + ".pat";
@@ -27,10 +28,15 @@ Result<AssetSet> build_asset_set(Pack pack, std::optional<Music> music) {
     set.sheets.push_back(PatTable{std::string(sheet), std::move(*entries)});
   }
   set.sounds.resize(kSoundSlots);
+  set.pending_sounds.resize(kSoundSlots);
   for (const SoundFile& f : sound_files) {
     QN_CHECK_INDEX(f.slot, kSoundSlots);
     const auto bytes = pack_lookup(pack, f.member);
     if (!bytes) return make_error(std::string(f.member) + " が見つかりません");
+    if (genuine && !bytes->empty()) {
+      set.pending_sounds[f.slot].assign(bytes->begin(), bytes->end());
+      continue;
+    }
     auto sound = decode_ogg(*bytes, 0);
     if (!sound) return make_error(std::string(f.member) + ": " + sound.error());
     set.sounds[f.slot] = std::move(sound).value();
@@ -38,6 +44,13 @@ Result<AssetSet> build_asset_set(Pack pack, std::optional<Music> music) {
   set.sources.push_back(std::make_unique<Pack>(std::move(pack)));
   set.music = std::move(music);
   return set;
+}
+
+}  // namespace
+
+Result<AssetSet> build_asset_set(Pack pack, std::optional<Music> music) {
+  const bool genuine = check_data_bin(pack.bytes());
+  return build_checked(std::move(pack), std::move(music), genuine);
 }
 
 Result<AssetSet> load_from_data_bin(const fs::path& path, const fs::path& music_folder) {
@@ -59,7 +72,8 @@ Result<AssetSet> load_from_zip(const fs::path& path, const fs::path& music_folde
   if (auto* e = std::get_if<ImportError>(&decoded)) return make_error(path.string() + ": " + import_error_text(*e));
   auto pack = read_data_bin_directory(std::get<std::vector<std::uint8_t>>(std::move(decoded)));
   if (!pack) return make_error(kCannotOpen + " (" + pack.error() + ")");
-  return build_asset_set(std::move(pack).value(), load_bgm(music_folder));
+  // decode_data_file gave the genuine data.bin or failed.
+  return build_checked(std::move(pack).value(), load_bgm(music_folder), true);
 }
 
 }  // namespace qn

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/audio/pending_sound.h"
 #include "engine/audio/sound.h"
 #include "engine/core/result.h"
 #include "shooter/data/pack.h"
@@ -20,6 +21,8 @@ struct AssetSet {
   AssetSources sources;                // exactly one: the data.bin pack
   std::vector<PatTable> sheets;        // sys0, enm0, add0, etc0, etc1, etc2
   std::vector<std::optional<Sound>> sounds;  // 32 slots
+  // The genuine data file's effects, decoded when first played (32 slots).
+  PendingSounds pending_sounds;
 };
 
 inline constexpr std::array<std::string_view, 6> kSheetNames = {"sys0", "enm0", "add0",

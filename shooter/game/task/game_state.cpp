@@ -47,6 +47,7 @@ std::unique_ptr<GameState> new_game_state(const Art& art, const AssetSet& assets
   s.canvas = Canvas();
   s.music = assets.music;
   s.sounds = assets.sounds;
+  s.pending_sounds = assets.pending_sounds;
   s.audio = new_audio_engine(voices);
   s.actors = new_actor_pool();
   s.boss = new_boss(plan);
@@ -68,7 +69,9 @@ std::unique_ptr<GameState> new_game_state(const Art& art, const AssetSet& assets
 }
 
 void play_se_on(GameState& state, std::uint32_t voice, std::size_t slot) {
-  if (slot >= state.sounds.size() || !state.sounds[slot]) return;
+  if (slot >= state.sounds.size()) return;
+  decode_pending_sound(state.sounds, state.pending_sounds, slot);
+  if (!state.sounds[slot]) return;
   state.audio.play(voice, *state.sounds[slot], false, 1.0f);
 }
 

@@ -165,6 +165,7 @@ struct GameState {
   // --- Sounds (copied from the asset set; a slot may be empty)
   std::optional<Music> music;
   std::vector<std::optional<Sound>> sounds;
+  PendingSounds pending_sounds;  // decoded into `sounds` when first played
 
   GameSettings settings = default_game_settings();
   Canvas canvas;

@@ -98,8 +98,18 @@ void check_set(const AssetSet& set) {
   const auto plan = find_asset(set.sources, "plan.dat");
   ASSERT_TRUE(plan.has_value());
   EXPECT_FALSE(plan->empty());
+  // The stand-in is the accepted data file: its effects wait undecoded and
+  // must decode when first played.
+  std::vector<std::optional<Sound>> decoded = set.sounds;
+  PendingSounds pending = set.pending_sounds;
+  for (std::size_t slot = 0; slot < decoded.size(); ++slot) {
+    if (identity_is_standin()) {
+      EXPECT_FALSE(decoded[slot].has_value()) << slot;
+    }
+    decode_pending_sound(decoded, pending, slot);
+  }
   int sounds = 0;
-  for (const auto& s : set.sounds)
+  for (const auto& s : decoded)
     if (s) {
       ++sounds;
       EXPECT_GT(s->frames(), 1000u);

@@ -41,7 +41,11 @@ TEST(NewGameStateFromData, StandinDataGivesThePlanTheBossAndTheSheets) {
   EXPECT_EQ(s->sheet_sprites.rows.size(), 6u);
   EXPECT_NE(s->seed, 1u);  // building the first boss draws from the generator
   EXPECT_EQ(s->sounds.size(), 32u);
+  // The stand-in is the accepted data file, so its effects may wait
+  // undecoded; the first play must still sound.
+  play_se(*s, 0);
   EXPECT_TRUE(s->sounds[0].has_value());
+  EXPECT_TRUE(s->audio.snapshot().voices[0].playing());
   ASSERT_EQ(s->tasks[1].items.size(), 1u);
   EXPECT_EQ(s->tasks[1].items[0].task->type_id(), kFadeTaskType);
 
