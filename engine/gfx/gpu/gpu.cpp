@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/gfx/gpu/gpu_internal.h"
@@ -137,6 +138,8 @@ SamplerImpl::~SamplerImpl() {
   if (id) gl::glDeleteSamplers(1, &id);
 }
 RenderPipelineImpl::~RenderPipelineImpl() {
+  if (unlinked_vs) gl::glDeleteShader(unlinked_vs);
+  if (unlinked_fs) gl::glDeleteShader(unlinked_fs);
   if (vao) gl::glDeleteVertexArrays(1, &vao);
   if (program) gl::glDeleteProgram(program);
 }
@@ -335,6 +338,25 @@ static GLuint compile(GLenum type, const std::string& src, std::string& log_out)
   return sh;
 }
 
+// Links the compiled stages into the program; false (reported) when it fails.
+static bool link_program(RenderPipelineImpl& p) {
+  p.program = gl::glCreateProgram();
+  gl::glAttachShader(p.program, p.unlinked_vs);
+  gl::glAttachShader(p.program, p.unlinked_fs);
+  gl::glLinkProgram(p.program);
+  gl::glDeleteShader(std::exchange(p.unlinked_vs, 0));
+  gl::glDeleteShader(std::exchange(p.unlinked_fs, 0));
+  GLint ok = 0;
+  gl::glGetProgramiv(p.program, GL_LINK_STATUS, &ok);
+  if (ok) return true;
+  GLint n = 0;
+  gl::glGetProgramiv(p.program, GL_INFO_LOG_LENGTH, &n);
+  std::string l(static_cast<size_t>(std::max(n, 1)), '\0');
+  gl::glGetProgramInfoLog(p.program, n, nullptr, l.data());
+  p.dev->validation("pipeline \"" + p.label + "\": link: " + std::string(l.c_str()));
+  return false;
+}
+
 RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& desc) const {
   auto p = std::make_shared<RenderPipelineImpl>();
   p->dev = dev_;
@@ -362,22 +384,9 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& de
     dev_->validation("pipeline \"" + desc.label + "\": " + m.label + " " + desc.fragment_entry + ": " + log);
     return RenderPipeline{p};
   }
-  p->program = gl::glCreateProgram();
-  gl::glAttachShader(p->program, vs);
-  gl::glAttachShader(p->program, fs);
-  gl::glLinkProgram(p->program);
-  gl::glDeleteShader(vs);
-  gl::glDeleteShader(fs);
-  GLint ok = 0;
-  gl::glGetProgramiv(p->program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    GLint n = 0;
-    gl::glGetProgramiv(p->program, GL_INFO_LOG_LENGTH, &n);
-    std::string l(static_cast<size_t>(std::max(n, 1)), '\0');
-    gl::glGetProgramInfoLog(p->program, n, nullptr, l.data());
-    dev_->validation("pipeline \"" + desc.label + "\": link: " + std::string(l.c_str()));
-    return RenderPipeline{p};
-  }
+  p->unlinked_vs = vs;
+  p->unlinked_fs = fs;
+  if (!dev_->links_on_first_use && !link_program(*p)) return RenderPipeline{p};
   gl::glCreateVertexArrays(1, &p->vao);
   for (size_t slot = 0; slot < desc.buffers.size(); ++slot) {
     const auto& b = desc.buffers[slot];
@@ -412,7 +421,14 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& de
   return RenderPipeline{p};
 }
 
-bool RenderPipeline::valid() const { return impl_ && impl_->valid; }
+bool RenderPipeline::valid() const {
+  if (!impl_) return false;
+  if (impl_->valid && impl_->unlinked_vs) {
+    impl_->valid = link_program(*impl_);
+    impl_->dev->drain_gl_errors("link");
+  }
+  return impl_->valid;
+}
 
 QuerySet Device::create_query_set(const std::string& label, uint32_t count) const {
   auto q = std::make_shared<QuerySetImpl>();

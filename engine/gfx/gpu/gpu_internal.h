@@ -37,6 +37,9 @@ struct DeviceState {
   std::string label;
   Limits limits;
   uint32_t features = 0;
+  // A software rasteriser: linking a program there costs milliseconds of CPU
+  // each, so pipelines link when first used or asked whether they are valid.
+  bool links_on_first_use = false;
   std::vector<ErrorScope> scopes;
   std::function<void(const std::string&)> uncaptured;
   std::vector<PendingMap> pending_maps;
@@ -122,6 +125,8 @@ struct RenderPipelineImpl {
   std::vector<uint32_t> strides;
   TextureFormat target_format = TextureFormat::Rgba8Unorm;
   bool valid = false;
+  // Compiled stages not linked yet (software adapters link on first use).
+  GLuint unlinked_vs = 0, unlinked_fs = 0;
   ~RenderPipelineImpl();
 };
 

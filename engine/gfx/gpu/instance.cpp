@@ -151,6 +151,7 @@ Result<std::pair<Device, Queue>> Adapter::request_device(const DeviceDescriptor&
   d->label = desc.label;
   d->limits = want;
   d->features = desc.required_features;
+  d->links_on_first_use = get_info().device_type == DeviceType::Cpu;
   Device dev;
   dev.dev_ = d;
   Queue q;

@@ -223,3 +223,99 @@ TEST(GpuLayer, MapOfADroppedBufferIsAborted) {
 
 }  // namespace
 }  // namespace qn
+
+namespace qn {
+namespace {
+using namespace gpu;
+
+// Both stages compile on their own; the program of fs_clash cannot link (its
+// uniform has another type in each stage).
+const char* kLinkSource = R"(
+#ifdef QN_VERTEX
+#ifdef QN_FS_fs_clash
+uniform float clash;
+#else
+const float clash = 0.0;
+#endif
+void vs_tri() {
+  const vec2 p[3] = vec2[3](vec2(-1.0, -1.0), vec2(3.0, -1.0), vec2(-1.0, 3.0));
+  gl_Position = vec4(p[gl_VertexID] * (1.0 + clash), 0.0, 1.0);
+}
+#endif
+#ifdef QN_FRAGMENT
+layout(location = 0) out vec4 colour;
+#ifdef QN_FS_fs_clash
+uniform vec4 clash;
+void fs_clash() { colour = clash; }
+#else
+void fs_green() { colour = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+#endif
+)";
+
+RenderPipeline make_link_pipeline(const Device& d, const char* fragment) {
+  RenderPipelineDescriptor pd;
+  pd.label = fragment;
+  pd.layout = d.create_pipeline_layout("none", {});
+  pd.module = d.create_shader_module("link", kLinkSource);
+  pd.vertex_entry = "vs_tri";
+  pd.fragment_entry = fragment;
+  return d.create_render_pipeline(pd);
+}
+
+// Whenever a program is linked, a failed link is reported as a validation
+// error, the pipeline reads invalid and a pass refuses it; a good one draws.
+TEST(GpuLayer, PipelinesLinkOrReportTheirLinkError) {
+  QN_REQUIRE_GPU(g);
+  g.device.push_error_scope(ErrorFilter::Validation);
+  const RenderPipeline good = make_link_pipeline(g.device, "fs_green");
+  const RenderPipeline bad = make_link_pipeline(g.device, "fs_clash");
+  EXPECT_TRUE(good.valid());
+  EXPECT_FALSE(bad.valid());
+  EXPECT_FALSE(bad.valid());  // asked again: still invalid, reported once
+  auto err = g.device.pop_error_scope();
+  ASSERT_TRUE(err.ok());
+  ASSERT_TRUE(err.value().has_value());
+  EXPECT_NE(err.value()->find("pipeline \"fs_clash\": link: "), std::string::npos) << *err.value();
+  g.device.push_error_scope(ErrorFilter::Validation);
+  EXPECT_FALSE(g.device.pop_error_scope().value().has_value());
+
+  Texture t = make_target(g.device, 4, 4);
+  clear(g.device, g.queue, t, {0, 0, 1, 1});
+  g.device.push_error_scope(ErrorFilter::Validation);
+  {
+    auto enc = g.device.create_command_encoder("draw");
+    RenderPassDescriptor rp;
+    rp.view = t.create_view();
+    rp.load = LoadOp::Load;
+    auto pass = enc.begin_render_pass(rp);
+    pass.set_pipeline(good);
+    pass.draw(3, 1, 0, 0);
+    pass.end();
+    g.queue.submit(enc.finish());
+  }
+  EXPECT_FALSE(g.device.pop_error_scope().value().has_value());
+  const auto out = read_texture(g.device, g.queue, t);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(out[1], 255);
+  EXPECT_EQ(out[2], 0);
+
+  g.device.push_error_scope(ErrorFilter::Validation);
+  {
+    auto enc = g.device.create_command_encoder("refused");
+    RenderPassDescriptor rp;
+    rp.view = t.create_view();
+    rp.load = LoadOp::Load;
+    auto pass = enc.begin_render_pass(rp);
+    pass.set_pipeline(bad);
+    pass.end();
+    g.queue.submit(enc.finish());
+  }
+  auto refused = g.device.pop_error_scope();
+  ASSERT_TRUE(refused.ok());
+  ASSERT_TRUE(refused.value().has_value());
+  EXPECT_NE(refused.value()->find("invalid pipeline"), std::string::npos) << *refused.value();
+}
+
+}  // namespace
+}  // namespace qn
