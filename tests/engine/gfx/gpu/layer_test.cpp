@@ -282,36 +282,27 @@ TEST(GpuLayer, PipelinesLinkOrReportTheirLinkError) {
 
   Texture t = make_target(g.device, 4, 4);
   clear(g.device, g.queue, t, {0, 0, 1, 1});
-  g.device.push_error_scope(ErrorFilter::Validation);
-  {
+  // One full-screen triangle with the pipeline; the scope's error, if any.
+  auto draw_with = [&](const RenderPipeline& p) {
+    g.device.push_error_scope(ErrorFilter::Validation);
     auto enc = g.device.create_command_encoder("draw");
     RenderPassDescriptor rp;
     rp.view = t.create_view();
     rp.load = LoadOp::Load;
     auto pass = enc.begin_render_pass(rp);
-    pass.set_pipeline(good);
+    pass.set_pipeline(p);
     pass.draw(3, 1, 0, 0);
     pass.end();
     g.queue.submit(enc.finish());
-  }
-  EXPECT_FALSE(g.device.pop_error_scope().value().has_value());
+    return g.device.pop_error_scope();
+  };
+  EXPECT_FALSE(draw_with(good).value().has_value());
   const auto out = read_texture(g.device, g.queue, t);
   EXPECT_EQ(out[0], 0);
   EXPECT_EQ(out[1], 255);
   EXPECT_EQ(out[2], 0);
 
-  g.device.push_error_scope(ErrorFilter::Validation);
-  {
-    auto enc = g.device.create_command_encoder("refused");
-    RenderPassDescriptor rp;
-    rp.view = t.create_view();
-    rp.load = LoadOp::Load;
-    auto pass = enc.begin_render_pass(rp);
-    pass.set_pipeline(bad);
-    pass.end();
-    g.queue.submit(enc.finish());
-  }
-  auto refused = g.device.pop_error_scope();
+  auto refused = draw_with(bad);
   ASSERT_TRUE(refused.ok());
   ASSERT_TRUE(refused.value().has_value());
   EXPECT_NE(refused.value()->find("invalid pipeline"), std::string::npos) << *refused.value();
