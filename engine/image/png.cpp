@@ -57,8 +57,9 @@ Status write_png(const std::string& path, uint32_t width, uint32_t height, std::
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   // A screenshot is written while the player waits (the one-picture run ends
-  // with it): the up filter at level 3 writes a 1280x720 frame four times as
-  // fast as the adaptive filter at level 6, for files about a third larger.
+  // with it): the up filter at level 3 writes a 1280x720 frame three to four
+  // times as fast as the adaptive filter at level 6; a busy battle frame's
+  // file grows by about a third.
   png_set_compression_level(png, 3);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_write_info(png, info);
