@@ -19,4 +19,13 @@ void decode_pending_sound(std::vector<std::optional<Sound>>& sounds, PendingSoun
   sounds[slot] = std::move(sound).value();
 }
 
+bool decode_next_pending_sound(std::vector<std::optional<Sound>>& sounds, PendingSounds& pending) {
+  for (std::size_t slot = 0; slot < pending.size(); ++slot) {
+    if (pending[slot].empty()) continue;
+    decode_pending_sound(sounds, pending, slot);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace qn

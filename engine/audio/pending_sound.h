@@ -18,4 +18,9 @@ using PendingSounds = std::vector<std::vector<std::uint8_t>>;
 // failure is logged once and leaves the slot empty; nothing waits afterwards.
 void decode_pending_sound(std::vector<std::optional<Sound>>& sounds, PendingSounds& pending, std::size_t slot);
 
+// Decodes the lowest slot still waiting, if any, and says whether one was.
+// Called once a step after the first picture, it empties the list within the
+// first half second, so a battle's first shots do not pay for their decode.
+bool decode_next_pending_sound(std::vector<std::optional<Sound>>& sounds, PendingSounds& pending);
+
 }  // namespace qn

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/audio/pending_sound.h"
 #include "engine/core/log.h"
 #include "engine/display/frame_snapshots.h"
 #include "engine/platform/sdl/platform.h"
@@ -45,6 +46,8 @@ bool GameApp::update(const InputState& input) {
   if (finger_down && !finger_was_down && s.guide_mode == kPausedGuide) s.flags |= kFlagUnpauseRequest;
   finger_was_down = finger_down;
   const bool drew = run_frame(slot, s);
+  // The first step's picture goes out first; then one waiting effect a step.
+  if (drawn_steps > 0) decode_next_pending_sound(s.sounds, s.pending_sounds);
   if (drew) {
     draw_overlay(s);
     ++drawn_steps;

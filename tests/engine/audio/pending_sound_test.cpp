@@ -37,5 +37,31 @@ TEST(PendingSound, DecodesOnceIntoItsSlot) {
   }
 }
 
+// The background decode takes the waiting slots lowest first, one a call, a
+// broken one included, and says when none is left.
+TEST(PendingSound, NextDecodesTheLowestWaitingSlot) {
+  const std::vector<std::uint8_t> ogg = standin::encode_ogg(std::vector<float>(882, 0.25f), 22050, 3);
+  std::vector<std::optional<Sound>> sounds(5);
+  PendingSounds pending(5);
+  pending[1] = std::vector<std::uint8_t>(60, 'x');
+  pending[2] = ogg;
+  pending[4] = ogg;
+
+  EXPECT_TRUE(decode_next_pending_sound(sounds, pending));
+  EXPECT_TRUE(pending[1].empty());
+  EXPECT_FALSE(pending[2].empty());
+  EXPECT_FALSE(sounds[1].has_value());
+
+  EXPECT_TRUE(decode_next_pending_sound(sounds, pending));
+  EXPECT_TRUE(sounds[2].has_value());
+  EXPECT_FALSE(sounds[4].has_value());
+
+  EXPECT_TRUE(decode_next_pending_sound(sounds, pending));
+  EXPECT_TRUE(sounds[4].has_value());
+  EXPECT_FALSE(decode_next_pending_sound(sounds, pending));
+  EXPECT_FALSE(sounds[0].has_value());
+  EXPECT_FALSE(sounds[3].has_value());
+}
+
 }  // namespace
 }  // namespace qn
