@@ -51,8 +51,9 @@ int fatal(std::string_view text) {
   return 1;
 }
 
+// The pads and the audio device start after the first frame (start_devices).
 Status start_window(Window& w, std::uint32_t width, std::uint32_t height) {
-  auto p = platform_start(kTitle, width, height);
+  auto p = platform_start_window(kTitle, width, height);
   if (!p.ok()) return make_error(p.error());
   w.platform.emplace(std::move(p.value()));
   // No icon when it does not decode; nothing is said about it.
@@ -95,7 +96,7 @@ Result<std::optional<DataSource>> run_data_missing_window(Window& w, const Launc
   }
   InputMapper mapper = input_mapper_new(default_input_settings());
   std::unique_ptr<ImportApp> screen = make_import_screen(art, options);
-  PlatformWindow window(*w.platform);
+  PlatformWindow window(*w.platform, [&w] { start_devices(*w.platform); });
   DisplayFrames frames(*w.display);
   const Status st = run_windowed_capture(*screen, window, frames, display, mapper, capture, steady_clock());
   if (!st.ok()) return make_error(st.error());
@@ -156,13 +157,18 @@ int run_windowed_game(Window& w, const LaunchOptions& options, const Art& art, C
   r.analytic_shapes = app->state->settings.analytic_shapes;
   register_analytic_shapes(art.pack, analytic_shape_sink(r));
 
-  const bool audio = start_audio(*w.platform, game_audio_mix(app->state->audio));
-  log_lifecycle(audio ? "audio started" : "audio unavailable");
+  // Sound and pads join from the second frame on: the first one does not
+  // wait for SDL to probe them.
+  auto start_sound_and_pads = [&w, &app] {
+    start_devices(*w.platform);
+    const bool audio = start_audio(*w.platform, game_audio_mix(app->state->audio));
+    log_lifecycle(audio ? "audio started" : "audio unavailable");
+  };
 
   auto mapper = std::make_unique<InputMapper>(input_mapper_new(input_settings_load(settings_copy)));
   Status st;
   {
-    PlatformWindow window(*w.platform);
+    PlatformWindow window(*w.platform, start_sound_and_pads);
     DisplayFrames frames(*w.display);
     st = run_windowed_capture(*app, window, frames, display, *mapper, capture, steady_clock());
   }
