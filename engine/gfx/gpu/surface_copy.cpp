@@ -11,7 +11,9 @@ namespace qn::gpu {
 struct SurfaceCopy {
   GLuint program = 0;
   GLuint vao = 0;
+  GLuint sampler = 0;
   ~SurfaceCopy() {
+    if (sampler) gl::glDeleteSamplers(1, &sampler);
     if (vao) gl::glDeleteVertexArrays(1, &vao);
     if (program) gl::glDeleteProgram(program);
   }
@@ -19,22 +21,23 @@ struct SurfaceCopy {
 
 namespace {
 
-// One triangle over the whole viewport.
+// A quad over the whole viewport, sampled 1:1 and unfiltered: the form the
+// software rasteriser copies fastest. The layer's upper-left clip origin
+// already turns it upside down for the window, whose first row is its
+// bottom, so the texture coordinates follow the corners unflipped.
 constexpr const char* kVertex = R"(#version 450 core
+layout(location = 0) out vec2 uv;
 void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+  uv = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1));
+  gl_Position = vec4(uv * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
-// Window row 0 is the bottom; the texture's row 0 is the picture's top.
 constexpr const char* kFragment = R"(#version 450 core
 layout(binding = 0) uniform sampler2D frame;
+layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 color;
-void main() {
-  ivec2 p = ivec2(gl_FragCoord.xy);
-  color = texelFetch(frame, ivec2(p.x, textureSize(frame, 0).y - 1 - p.y), 0);
-}
+void main() { color = texture(frame, uv); }
 )";
 
 GLuint stage(GLenum type, const char* source) {
@@ -62,6 +65,9 @@ std::shared_ptr<SurfaceCopy> make_copy() {
     return c;
   }
   gl::glCreateVertexArrays(1, &c->vao);
+  gl::glCreateSamplers(1, &c->sampler);
+  for (GLenum p : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER}) gl::glSamplerParameteri(c->sampler, p, GL_NEAREST);
+  for (GLenum p : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T}) gl::glSamplerParameteri(c->sampler, p, GL_CLAMP_TO_EDGE);
   return c;
 }
 
@@ -84,9 +90,10 @@ void copy_to_window(std::shared_ptr<SurfaceCopy>& copy, TextureImpl& frame) {
   gl::glUseProgram(copy->program);
   gl::glBindVertexArray(copy->vao);
   gl::glBindTextureUnit(kUnit, frame.id);
-  gl::glBindSampler(kUnit, 0);
-  gl::glDrawArrays(GL_TRIANGLES, 0, 3);
+  gl::glBindSampler(kUnit, copy->sampler);
+  gl::glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   // The next frame draws into this texture: leave it bound nowhere.
+  gl::glBindSampler(kUnit, 0);
   gl::glBindTextureUnit(kUnit, 0);
 }
 

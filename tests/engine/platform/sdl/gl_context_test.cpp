@@ -41,7 +41,7 @@ TEST(GlContext, TheGpuLayerLoadsGlFromTheWindowsContext) {
 // from the other end, every pixel exactly.
 TEST(GlContext, PresentCopiesTheFrameFlippedIntoTheWindow) {
   test::use_headless_sdl();
-  constexpr std::uint32_t kW = 40, kH = 30;
+  constexpr std::uint32_t kW = 37, kH = 23;  // sides whose texel centres are not exact in binary
   auto p = platform_start("GL test", kW, kH);
   ASSERT_TRUE(p.ok()) << p.error();
   auto ctx = make_gl_context(*p);
