@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shooter/main/audio_feed.h"
+#include "tests/engine/platform/sdl/sdl_pads.h"
 #include "tests/shooter/main/loop_fakes.h"
 
 namespace qn {
@@ -22,13 +23,7 @@ TEST(DevicesAfterTheFirstFrame, APadPluggedInBeforeTheStartWorksFromTheSecondFra
 
   // The player's pad, plugged in already, its button A held.
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-  SDL_VirtualJoystickDesc desc{};
-  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-  desc.name = "Test Pad";
-  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  const int index = test::attach_virtual_pad("Test Pad");
   ASSERT_GE(index, 0) << SDL_GetError();
   SDL_Joystick* joy = SDL_JoystickOpen(index);
   ASSERT_NE(joy, nullptr) << SDL_GetError();
