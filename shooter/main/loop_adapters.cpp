@@ -6,6 +6,11 @@
 
 namespace qn {
 
+std::vector<PlatformEvent> PlatformWindow::poll_events() {
+  if (++polls_ == 2 && after_first_frame_) after_first_frame_();
+  return qn::poll_events(p_);
+}
+
 void DisplayFrames::resize_surface(std::int32_t w, std::int32_t h) {
   qn::resize_surface(d_, static_cast<std::uint32_t>(std::max(w, 0)), static_cast<std::uint32_t>(std::max(h, 0)));
 }

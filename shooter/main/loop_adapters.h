@@ -1,15 +1,20 @@
 #pragma once
 // The run loop's two interfaces over the real platform and GPU display.
+#include <functional>
+
 #include "engine/display/display.h"
 #include "engine/platform/sdl/platform.h"
 #include "shooter/main/run_loop.h"
 
 namespace qn {
 
+// `after_first_frame` runs once, at the second poll: the loop has been round
+// once, so the first frame is on screen before it.
 class PlatformWindow final : public LoopWindow {
  public:
-  explicit PlatformWindow(Platform& platform) : p_(platform) {}
-  std::vector<PlatformEvent> poll_events() override { return qn::poll_events(p_); }
+  explicit PlatformWindow(Platform& platform, std::function<void()> after_first_frame = {})
+      : p_(platform), after_first_frame_(std::move(after_first_frame)) {}
+  std::vector<PlatformEvent> poll_events() override;
   PlatformInput read_input() override { return qn::read_input(p_); }
   void apply_window_mode(DisplayMode mode, std::optional<PixelSize> size) override {
     qn::apply_window_mode(p_, mode, size);
@@ -25,6 +30,8 @@ class PlatformWindow final : public LoopWindow {
 
  private:
   Platform& p_;
+  std::function<void()> after_first_frame_;
+  int polls_ = 0;
 };
 
 class DisplayFrames final : public LoopDisplay {

@@ -33,6 +33,7 @@ struct Window {
   std::optional<GlContext> gl;
   std::unique_ptr<SurfaceHost> host;
   std::optional<Display> display;
+  bool icon_set = false;
 
   void drop_display() {
     display.reset();
@@ -51,13 +52,21 @@ int fatal(std::string_view text) {
   return 1;
 }
 
+// The pads, the audio subsystem and the icon wait for the first frame.
 Status start_window(Window& w, std::uint32_t width, std::uint32_t height) {
-  auto p = platform_start(kTitle, width, height);
+  auto p = platform_start_window(kTitle, width, height);
   if (!p.ok()) return make_error(p.error());
   w.platform.emplace(std::move(p.value()));
+  return {};
+}
+
+// What the window's first frame does not wait for.
+void after_first_frame(Window& w) {
+  start_devices(*w.platform);
+  if (w.icon_set) return;
+  w.icon_set = true;
   // No icon when it does not decode; nothing is said about it.
   if (auto icon = decode_window_icon()) set_window_icon(*w.platform, icon->width, icon->height, icon->rgba);
-  return {};
 }
 
 Status make_window_display(Window& w, const Art& art, bool vsync) {
@@ -95,7 +104,7 @@ Result<std::optional<DataSource>> run_data_missing_window(Window& w, const Launc
   }
   InputMapper mapper = input_mapper_new(default_input_settings());
   std::unique_ptr<ImportApp> screen = make_import_screen(art, options);
-  PlatformWindow window(*w.platform);
+  PlatformWindow window(*w.platform, [&w] { after_first_frame(w); });
   DisplayFrames frames(*w.display);
   const Status st = run_windowed_capture(*screen, window, frames, display, mapper, capture, steady_clock());
   if (!st.ok()) return make_error(st.error());
@@ -156,13 +165,18 @@ int run_windowed_game(Window& w, const LaunchOptions& options, const Art& art, C
   r.analytic_shapes = app->state->settings.analytic_shapes;
   register_analytic_shapes(art.pack, analytic_shape_sink(r));
 
-  const bool audio = start_audio(*w.platform, game_audio_mix(app->state->audio));
-  log_lifecycle(audio ? "audio started" : "audio unavailable");
+  // Sound and pads join from the second frame on: the first one does not
+  // wait for SDL to probe them.
+  auto start_sound_and_pads = [&w, &app] {
+    after_first_frame(w);
+    const bool audio = start_audio(*w.platform, game_audio_mix(app->state->audio));
+    log_lifecycle(audio ? "audio started" : "audio unavailable");
+  };
 
   auto mapper = std::make_unique<InputMapper>(input_mapper_new(input_settings_load(settings_copy)));
   Status st;
   {
-    PlatformWindow window(*w.platform);
+    PlatformWindow window(*w.platform, start_sound_and_pads);
     DisplayFrames frames(*w.display);
     st = run_windowed_capture(*app, window, frames, display, *mapper, capture, steady_clock());
   }

@@ -69,6 +69,7 @@
   X(PFNGLCLEARNAMEDFRAMEBUFFERFVPROC, glClearNamedFramebufferfv)        \
   X(PFNGLBLITNAMEDFRAMEBUFFERPROC, glBlitNamedFramebuffer)              \
   X(PFNGLDRAWARRAYSINSTANCEDBASEINSTANCEPROC, glDrawArraysInstancedBaseInstance) \
+  X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                  \
   X(PFNGLPIXELSTOREIPROC, glPixelStorei)                                \
   X(PFNGLFENCESYNCPROC, glFenceSync)                                    \
   X(PFNGLCLIENTWAITSYNCPROC, glClientWaitSync)                          \

@@ -925,12 +925,7 @@ Texture surface_get_current_texture(Surface& surface, const Device& device, uint
 void surface_present(Surface& surface, const Device& device) {
   if (!surface.current.valid()) return;
   auto& t = *surface.current.impl_;
-  // The texture's first row is the picture's top; the window's first row is
-  // its bottom: copy flipped. A blit obeys the scissor, so switch it off.
-  gl::glDisable(GL_SCISSOR_TEST);
-  gl::glBlitNamedFramebuffer(t.framebuffer(), 0, 0, 0, static_cast<GLint>(t.width), static_cast<GLint>(t.height), 0,
-                             static_cast<GLint>(t.height), static_cast<GLint>(t.width), 0, GL_COLOR_BUFFER_BIT,
-                             GL_NEAREST);
+  copy_to_window(surface.copy, t);
   device.dev_->drain_gl_errors("present");
   if (surface.swap_buffers) surface.swap_buffers();
 }

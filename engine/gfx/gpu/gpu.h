@@ -430,10 +430,12 @@ Result<Adapter> request_adapter(const Instance& instance, const RequestAdapterOp
 // The window side: frames are drawn into a texture of the surface's size
 // and, at present, copied flipped into the window's default framebuffer
 // (GL's origin is bottom-left), then the platform swaps.
+struct SurfaceCopy;
 struct Surface {
   std::function<void()> swap_buffers;
   TextureFormat format = TextureFormat::Rgba8Unorm;
   Texture current;
+  std::shared_ptr<SurfaceCopy> copy;  // made at the first present
 };
 // The texture of this frame, remade when the size changes.
 Texture surface_get_current_texture(Surface& surface, const Device& device, uint32_t width, uint32_t height);

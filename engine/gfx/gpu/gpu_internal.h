@@ -157,4 +157,8 @@ struct GlFormat {
 };
 GlFormat gl_format(TextureFormat format);
 
+// Copies the frame's texture flipped into the window's default framebuffer
+// (made on the first call, kept in `copy`).
+void copy_to_window(std::shared_ptr<SurfaceCopy>& copy, TextureImpl& frame);
+
 }  // namespace qn::gpu

@@ -221,6 +221,21 @@ Platform::State::~State() {
 }
 
 Result<Platform> platform_start(std::string_view title, std::uint32_t width, std::uint32_t height) {
+  auto p = platform_start_window(title, width, height);
+  if (p.ok()) start_devices(*p);
+  return p;
+}
+
+void start_devices(Platform& platform) {
+  Platform::State& s = *platform.state_;
+  if (s.devices_started) return;
+  s.devices_started = true;
+  // Pads already plugged in arrive as added events at the next poll.
+  s.pad_subsystem = sdl::ok(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER));
+  s.audio_subsystem = sdl::ok(SDL_InitSubSystem(SDL_INIT_AUDIO));
+}
+
+Result<Platform> platform_start_window(std::string_view title, std::uint32_t width, std::uint32_t height) {
   {
     std::lock_guard lock(g_start_mutex);
     if (!g_sdl_thread) g_sdl_thread = std::this_thread::get_id();
@@ -264,8 +279,6 @@ Result<Platform> platform_start(std::string_view title, std::uint32_t width, std
   auto s = std::make_unique<Platform::State>();
   s->title = std::move(title_text);
   s->window = window;
-  s->pad_subsystem = sdl::ok(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER));
-  s->audio_subsystem = sdl::ok(SDL_InitSubSystem(SDL_INIT_AUDIO));
   if (!sdl::ok(SDL_InitSubSystem(SDL_INIT_EVENTS))) {
     std::string e = SDL_GetError();
     s.reset();

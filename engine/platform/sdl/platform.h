@@ -91,6 +91,12 @@ class Platform {
 // "Window height ({}) is too high.", "SDL error: {}", a second platform
 // while one lives, or a start from a thread other than SDL's first one.
 Result<Platform> platform_start(std::string_view title, std::uint32_t width, std::uint32_t height);
+// The same without the pads and the audio device, which wait for
+// start_devices: a window can show its first frame without probing them.
+Result<Platform> platform_start_window(std::string_view title, std::uint32_t width, std::uint32_t height);
+// Starts SDL's gamepad and audio subsystems, once; failures only leave them
+// off (no pad is opened, start_audio gives false).
+void start_devices(Platform& platform);
 
 // Everything translated since the last call, in arrival order. Also reads a
 // finished file dialog's answer and updates the device state.

@@ -48,6 +48,7 @@ struct Platform::State {
   bool pad_subsystem = false;
   bool audio_subsystem = false;
   bool events_subsystem = false;
+  bool devices_started = false;  // start_devices ran
   DialogProcess dialog;
 
   ~State();

@@ -23,6 +23,7 @@
 #include "shooter/game/settings/screen_sizes.h"
 #include "shooter/game/settings/input_settings_load.h"
 #include "shooter/main/game_app.h"
+#include "tests/engine/platform/sdl/sdl_pads.h"
 #include "tests/engine/platform/sdl/sdl_keys.h"
 #include "tests/shooter/main/program_run.h"
 #include "tests/support/test_dirs.h"
@@ -131,13 +132,7 @@ class InputEndToEnd : public ::testing::Test {
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
   void attach_pad() {
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "Input test pad";
-    pad_index_ = SDL_JoystickAttachVirtualEx(&desc);
+    pad_index_ = test::attach_virtual_pad("Input test pad");
     ASSERT_GE(pad_index_, 0) << SDL_GetError();
     pad_ = SDL_JoystickOpen(pad_index_);
     ASSERT_NE(pad_, nullptr) << SDL_GetError();

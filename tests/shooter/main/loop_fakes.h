@@ -73,7 +73,9 @@ class PlayerWindow final : public LoopWindow {
     std::function<void(std::uint32_t reads)> before_read;
     std::function<void(std::uint32_t reads, PlatformInput& in)> after_read;
   };
-  PlayerWindow(Platform& p, Hooks hooks) : real_(p), hooks_(std::move(hooks)) {}
+  // `after_first_frame` goes to the platform's window.
+  PlayerWindow(Platform& p, Hooks hooks, std::function<void()> after_first_frame = {})
+      : real_(p, std::move(after_first_frame)), hooks_(std::move(hooks)) {}
   std::vector<PlatformEvent> poll_events() override {
     if (hooks_.each_frame) hooks_.each_frame();
     std::vector<PlatformEvent> events = real_.poll_events();
@@ -119,7 +121,9 @@ struct GameOnPlatform {
   std::optional<InputMapper> mapper;
 
   // Fails the test (and leaves `app` empty) when anything cannot start.
-  GameOnPlatform(const char* title, std::uint32_t width, std::uint32_t height) {
+  // With `devices_later` the pads and the audio wait for start_devices, as
+  // in the program's window.
+  GameOnPlatform(const char* title, std::uint32_t width, std::uint32_t height, bool devices_later = false) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string tmpl = (std::filesystem::temp_directory_path() / "qn-game-XXXXXX").string();
@@ -128,7 +132,7 @@ struct GameOnPlatform {
       return;
     }
     home = tmpl;
-    auto started = platform_start(title, width, height);
+    auto started = devices_later ? platform_start_window(title, width, height) : platform_start(title, width, height);
     if (!started.ok()) {
       ADD_FAILURE() << started.error();
       return;

@@ -67,8 +67,9 @@ TEST_F(Windowed, GameRunsUntilInterruptedAndShutsDownInOrder) {
                                   env(), dir_, 6.0);
   ASSERT_EQ(r.code, 0) << r.err;
   const auto events = lifecycle(r.err);
-  EXPECT_TRUE(in_order(events, {"game data loaded", "window made", "audio ", "loop started", "loop ended",
-                                "display dropped"}))
+  // Sound starts after the first frame is on screen, which does not wait for it.
+  EXPECT_TRUE(in_order(events, {"game data loaded", "window made", "loop started", "first frame presented", "audio ",
+                                "loop ended", "display dropped"}))
       << r.err;
   EXPECT_EQ(count_prefix(events, "window made"), 1);
   EXPECT_TRUE(count_prefix(events, "audio started") + count_prefix(events, "audio unavailable") == 1) << r.err;
@@ -186,7 +187,7 @@ TEST_F(Windowed, DataThatAppearsStartsTheGameInTheSameWindow) {
   ASSERT_EQ(r.code, 0) << r.err;
   const auto events = lifecycle(r.err);
   EXPECT_TRUE(in_order(events, {"loop started", "loop ended", "game data loaded",
-                                "audio ", "loop started", "loop ended", "display dropped"}))
+                                "loop started", "audio ", "loop ended", "display dropped"}))
       << r.err;
   EXPECT_EQ(count_prefix(events, "window made"), 0);
   EXPECT_EQ(count_prefix(events, "platform: window"), 1);

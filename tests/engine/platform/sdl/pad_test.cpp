@@ -5,6 +5,7 @@
 
 #include "engine/platform/sdl/platform.h"
 #include "tests/engine/platform/sdl/sdl_env.h"
+#include "tests/engine/platform/sdl/sdl_pads.h"
 
 namespace qn {
 namespace {
@@ -31,13 +32,7 @@ class PadTest : public ::testing::Test {
   // Attaches a virtual game controller and lets the platform see it arrive.
   // Returns its device index and keeps a joystick handle to drive it.
   int attach(const char* name) {
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = name;
-    int index = SDL_JoystickAttachVirtualEx(&desc);
+    int index = test::attach_virtual_pad(name);
     EXPECT_GE(index, 0) << SDL_GetError();
     SDL_Joystick* j = SDL_JoystickOpen(index);
     EXPECT_NE(j, nullptr) << SDL_GetError();
