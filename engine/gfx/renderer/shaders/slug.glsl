@@ -400,26 +400,12 @@ layout(location = 1) flat VARY vec4 v_tint;
 #if cached_pages > 0 || defined(QN_VERTEX)
 layout(location = 2) flat VARY uint v_page;
 #endif
-#if cached_pages > 1
-layout(binding = 9) uniform sampler2D atlas_tex1;
-#endif
-#if cached_pages > 2
-layout(binding = 10) uniform sampler2D atlas_tex2;
-#endif
-#if cached_pages > 3
-layout(binding = 11) uniform sampler2D atlas_tex3;
-#endif
-#if cached_pages > 4
-layout(binding = 12) uniform sampler2D atlas_tex4;
-#endif
-#if cached_pages > 5
-layout(binding = 13) uniform sampler2D atlas_tex5;
-#endif
-#if cached_pages > 6
-layout(binding = 14) uniform sampler2D atlas_tex6;
-#endif
-#if cached_pages > 7
-layout(binding = 15) uniform sampler2D atlas_tex7;
+#if cached_pages > 1 && !defined(QN_VERTEX)
+// Every page bound at once, picked per draw: the page is flat over a
+// primitive, and llvmpipe shades a block of one primitive at a time, so an
+// index by it samples one page (a switch would sample every page under a
+// mask).
+layout(binding = 8) uniform sampler2D atlas_pages[cached_pages];
 #endif
 
 #ifdef QN_VERTEX
@@ -461,31 +447,7 @@ void fs_cached() {
     dy = dFdy(v_uv) * float(cached_tap_px);
   }
 #if cached_pages > 1
-  // One case a page there is: a software rasteriser runs every case's
-  // fetches under a mask whichever page the quad samples.
-  vec4 c;
-  switch (v_page) {
-    case 1u: c = page_sample(atlas_tex1, v_uv, dx, dy); break;
-#if cached_pages > 2
-    case 2u: c = page_sample(atlas_tex2, v_uv, dx, dy); break;
-#endif
-#if cached_pages > 3
-    case 3u: c = page_sample(atlas_tex3, v_uv, dx, dy); break;
-#endif
-#if cached_pages > 4
-    case 4u: c = page_sample(atlas_tex4, v_uv, dx, dy); break;
-#endif
-#if cached_pages > 5
-    case 5u: c = page_sample(atlas_tex5, v_uv, dx, dy); break;
-#endif
-#if cached_pages > 6
-    case 6u: c = page_sample(atlas_tex6, v_uv, dx, dy); break;
-#endif
-#if cached_pages > 7
-    case 7u: c = page_sample(atlas_tex7, v_uv, dx, dy); break;
-#endif
-    default: c = page_sample(atlas_tex, v_uv, dx, dy); break;
-  }
+  vec4 c = page_sample(atlas_pages[min(v_page, uint(cached_pages - 1))], v_uv, dx, dy);
 #else
   vec4 c = page_sample(atlas_tex, v_uv, dx, dy);
 #endif
