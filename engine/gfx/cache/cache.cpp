@@ -182,6 +182,7 @@ std::optional<CacheEntry> SpriteCache::place(const CacheKey& key, uint32_t width
   e.origin[1] = origin[1];
   e.scale = scale;
   e.exact = exact;
+  e.draft = key.draft;
   e.made = frame_counter;
   pages[page].keys.push_back(key);
   map[key] = e;

@@ -51,6 +51,7 @@ struct CacheEntry {
   // Texels at the drawn scale on the target's pixel grid: drawn texel for
   // pixel, with no filter.
   bool exact = false;
+  bool draft = false;  // the quick picture of a draft key
 };
 
 // One band of rows of an entry, rasterized in a "sprite cache" pass.

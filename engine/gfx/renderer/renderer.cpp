@@ -70,6 +70,7 @@ struct BuildContext {
   const PipelineLayout* pages = nullptr;  // the Cached pipelines bind every page at once
   uint32_t page_slots = 0;
   bool exact = false;  // the Cached pipeline draws texel for pixel
+  bool draft = false;  // or from drafts
 };
 
 VertexBufferLayout layout_of(BatchKind kind) {
@@ -117,6 +118,7 @@ RenderPipeline make_pipeline(const BuildContext& c, std::optional<BlendMode> ble
       d.fragment_constants.push_back({"cached_tap_px", static_cast<double>(c.cached_tap_px)});
     if (paged) d.fragment_constants.push_back({"cached_pages", static_cast<double>(c.page_slots)});
     if (paged && c.exact) d.fragment_constants.push_back({"cached_exact", 1});
+    if (paged && c.draft) d.fragment_constants.push_back({"cached_draft", 1});
   }
   // On screen and into the cache alike: sprites without stripe or noise paint.
   if (lean) d.fragment_constants.push_back({"lean_paint", 1});
@@ -200,12 +202,12 @@ void apply_cache_model(Renderer& r, const CostModel& model, bool rebuild) {
 
 }  // namespace
 
-const RenderPipeline& paged_pipeline(Renderer& r, uint32_t pages, BlendMode blend, bool exact) {
+const RenderPipeline& paged_pipeline(Renderer& r, uint32_t pages, BlendMode blend, bool exact, bool draft) {
   pages = std::clamp(pages, 1u, 8u);
-  RenderPipeline& p = r.paged_pipelines[pages][static_cast<int>(blend)][exact ? 1 : 0];
+  RenderPipeline& p = r.paged_pipelines[pages][static_cast<int>(blend)][exact ? 1 : draft ? 2 : 0];
   if (!p.impl_) {
     BuildContext ctx{r.device, r.target_format, r.count_visits,   r.module, r.slug_pipeline_layout,
-                     r.cache_pipeline_layout, r.cached_tap_px, &r.pages_pipeline_layout, pages, exact};
+                     r.cache_pipeline_layout, r.cached_tap_px, &r.pages_pipeline_layout, pages, exact, draft && !exact};
     p = make_pipeline(ctx, blend, BatchKind::Cached, false);
   }
   return p;

@@ -41,6 +41,7 @@ struct Batch {
   // Sprites drawn by the pipeline without stripe and noise paint; Cached
   // drawn from exact entries, texel for pixel.
   bool lean = false;
+  bool draft = false;  // Cached drawn from drafts, one bilinear fetch a pixel
 };
 
 struct FrameStats {
@@ -187,8 +188,8 @@ struct Renderer {
   gpu::PipelineLayout pages_pipeline_layout;  // made when a model binds pages together
   // The Cached pipelines binding the pages together, by the number of pages
   // they sample (1 to 8), made when first drawn.
-  // By exactness too: [pages][blend][exact].
-  gpu::RenderPipeline paged_pipelines[9][2][2];
+  // By what they draw from too: [pages][blend][resampled, exact, draft].
+  gpu::RenderPipeline paged_pipelines[9][2][3];
 
   std::vector<LayerCost> layer_costs;
   std::vector<SpriteInfo> sprites;
@@ -260,8 +261,10 @@ void set_sprite_cache(Renderer& r, bool on);
 // (see adapter_device_type).
 // The Cached pipeline for a frame whose cache has this many pages bound
 // together.
-// exact: the pipeline drawing exact entries texel for pixel.
-const gpu::RenderPipeline& paged_pipeline(Renderer& r, uint32_t pages, BlendMode blend, bool exact = false);
+// exact: the pipeline drawing exact entries texel for pixel; draft: the one
+// drawing drafts.
+const gpu::RenderPipeline& paged_pipeline(Renderer& r, uint32_t pages, BlendMode blend, bool exact = false,
+                                          bool draft = false);
 void set_cost_model(Renderer& r, const CostModel& model);
 // The cache's answer for one Slug sprite draw: an entry to draw from, or
 // none (draw with Slug); may push a raster job.

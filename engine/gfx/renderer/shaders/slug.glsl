@@ -20,6 +20,9 @@
 #ifndef cached_exact
 #define cached_exact 0
 #endif
+#ifndef cached_draft
+#define cached_draft 0
+#endif
 
 const uint CURVE_W = 4096u;
 const uint BAND_W = 4096u;
@@ -430,6 +433,9 @@ vec4 page_sample(sampler2D page, vec2 uv, vec2 dx, vec2 dy) {
   // An exact entry's texels lie on the target's pixels: the one under the
   // pixel centre is the pixel.
   return texelFetch(page, ivec2(uv * vec2(textureSize(page, 0))), 0);
+#elif cached_draft != 0
+  // A draft is enlarged about twice: its taps would fall within a texel.
+  return textureLod(page, uv, 0.0);
 #else
   return (textureLod(page, uv + dx + dy, 0.0) + textureLod(page, uv + dx - dy, 0.0) +
           textureLod(page, uv - dx + dy, 0.0) + textureLod(page, uv - dx - dy, 0.0)) *
