@@ -64,6 +64,16 @@ void raster_rows(Renderer& r, const CacheKey& key, CacheEntry& e, const SpriteIn
 // The draft key of a sprite drawn at s device pixels a local unit.
 CacheKey draft_key(uint32_t sprite, float s) { return CacheKey{sprite, cache_bucket(s) - 4, true}; }
 
+// The sprite's complete draft for a drawing one bucket larger, which is as
+// sharp or sharper here: a frame that meets a sprite at several sizes makes
+// fewer drafts.
+std::optional<CacheEntry> larger_draft(Renderer& r, CacheKey dk) {
+  dk.bucket += 1;
+  std::optional<CacheEntry> d = r.sprite_cache.lookup(dk);
+  if (!d || d->rows_done < d->height) return std::nullopt;
+  return d;
+}
+
 // The sprite's draft, rasterized whole (outside the budget) if it is new,
 // or none when there is no room for it.
 std::optional<CacheEntry> make_draft(Renderer& r, uint32_t sprite, const SpriteInfo& info, float s) {
@@ -74,7 +84,10 @@ std::optional<CacheEntry> make_draft(Renderer& r, uint32_t sprite, const SpriteI
   // test asks for.
   const CacheKey dk = draft_key(sprite, s);
   std::optional<CacheEntry> draft = r.sprite_cache.lookup(dk);
-  if (!draft) draft = r.sprite_cache.allocate(dk, info.bounds);
+  if (!draft) {
+    if (std::optional<CacheEntry> up = larger_draft(r, dk)) return up;
+    draft = r.sprite_cache.allocate(dk, info.bounds);
+  }
   if (draft && draft->rows_done < draft->height) {
     raster_rows(r, dk, *draft, info, draft->height - draft->rows_done, draft->height);
     r.raster_budget -= raster_row_cost(info, *draft) * draft->height;
@@ -131,8 +144,10 @@ void queue_exact(Renderer& r, const CacheEntry& e, const SpriteInfo& info, const
 std::optional<CacheEntry> ready_draft(Renderer& r, uint32_t sprite, const Transform& t, float px) {
   const float s = max_scale(t.m[0], t.m[1], t.m[3], t.m[4]) * px;
   if (!r.cost_model.drafts || !(s > 0.001f)) return std::nullopt;
-  std::optional<CacheEntry> d = r.sprite_cache.lookup(draft_key(sprite, s));
-  if (!d || d->rows_done < d->height) return std::nullopt;
+  const CacheKey dk = draft_key(sprite, s);
+  std::optional<CacheEntry> d = r.sprite_cache.lookup(dk);
+  if (!d) return larger_draft(r, dk);
+  if (d->rows_done < d->height) return std::nullopt;
   return d;
 }
 

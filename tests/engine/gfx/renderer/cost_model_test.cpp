@@ -319,5 +319,37 @@ TEST(CostModel, DraftsStandInWhileAnEntryFills) {
   EXPECT_EQ(parts.sprite_cache.entry_count(), 1u);
 }
 
+// A sprite drawn one bucket smaller after a larger drawing in the same
+// frame is drawn from the larger drawing's draft, which is sharper than its
+// own would be; drawn smaller first, each drawing needs a draft of its own.
+TEST(CostModel, ADraftServesADrawingOneBucketSmaller) {
+  QN_REQUIRE_GPU(g);
+  const TestPack& p = test_pack();
+  struct Case {
+    const char* name;
+    float first, second;
+    uint32_t drafts;
+  } cases[] = {{"larger first", 4, 3.2f, 1}, {"smaller first", 3.2f, 4, 2}};
+  for (const Case& k : cases) {
+    Renderer r = make_test_renderer();
+    set_cost_model(r, cpu_cost_model());
+    Canvas c = canvas_of(160, 120);
+    c.push_sprite(p.id("disc"), place(50, 60, k.first, 20), 0xFFFFFFFF, BlendMode::Normal);
+    c.push_sprite(p.id("disc"), place(115, 60, k.second, 20), 0xFFFFFFFF, BlendMode::Normal);
+    const auto first = read_back_frame(r, c, 160, 120);
+    EXPECT_EQ(r.sprite_cache.entry_count(), k.drafts) << k.name;
+    EXPECT_EQ(r.stats.hits, 2u) << k.name;  // both drawn from a draft
+    // Still the same picture as the settled one, to the likeness of a draft.
+    std::vector<uint8_t> settled;
+    int n = 0;
+    do {
+      settled = read_back_frame(r, c, 160, 120);
+    } while ((r.stats.rasterized > 0 || r.stats.deferred > 0) && ++n < 400);
+    double sum = 0;
+    for (size_t i = 0; i < first.size(); ++i) sum += std::abs(int(first[i]) - int(settled[i]));
+    EXPECT_LE(sum / first.size(), 2.0) << k.name;
+  }
+}
+
 }  // namespace
 }  // namespace qn
