@@ -351,5 +351,35 @@ TEST(CostModel, ADraftServesADrawingOneBucketSmaller) {
   }
 }
 
+// A draft larger than a rasteriser tile is made a bucket lower (its tiles
+// would hold up the frame's raster pass); it still looks like the sprite.
+TEST(CostModel, ADraftLargerThanATileIsMadeABucketLower) {
+  QN_REQUIRE_GPU(g);
+  const TestPack& p = test_pack();
+  struct Case {
+    float scale;
+    int32_t below;  // buckets below the drawn scale
+  } cases[] = {{4, 4}, {12, 5}};
+  for (const Case& k : cases) {
+    Renderer r = make_test_renderer();
+    set_cost_model(r, cpu_cost_model());
+    Canvas c = canvas_of(240, 240);
+    c.push_sprite(p.id("disc"), place(120, 120, k.scale, 20), 0xFFFFFFFF, BlendMode::Normal);
+    const auto first = read_back_frame(r, c, 240, 240);
+    ASSERT_EQ(r.sprite_cache.entry_count(), 1u);
+    const CacheEntry& draft = r.sprite_cache.map.begin()->second;
+    EXPECT_TRUE(draft.draft);
+    EXPECT_FLOAT_EQ(draft.scale, bucket_scale(cache_bucket(k.scale) - k.below)) << k.scale;
+    std::vector<uint8_t> settled;
+    int n = 0;
+    do {
+      settled = read_back_frame(r, c, 240, 240);
+    } while ((r.stats.rasterized > 0 || r.stats.deferred > 0) && ++n < 400);
+    double sum = 0;
+    for (size_t i = 0; i < first.size(); ++i) sum += std::abs(int(first[i]) - int(settled[i]));
+    EXPECT_LE(sum / first.size(), 2.0) << k.scale;
+  }
+}
+
 }  // namespace
 }  // namespace qn
