@@ -63,8 +63,8 @@ void raster_rows(Renderer& r, const CacheKey& key, CacheEntry& e, const SpriteIn
 
 // The draft key of a sprite drawn at s device pixels a local unit: four
 // buckets below the drawn scale (0.41 to 0.51 of it), five for a draft
-// larger than a rasteriser tile (64 texels), whose tiles would hold up
-// the frame's raster pass.
+// larger than a rasteriser tile (64 texels): the few large drafts carry
+// much of the raster work of a frame that meets many sprites.
 CacheKey draft_key(const Renderer& r, uint32_t sprite, float s) {
   int32_t k = cache_bucket(s) - 4;
   const float* b = r.sprites[sprite].bounds;
