@@ -484,7 +484,7 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
       }
     }
     if (b.kind == BatchKind::Cached && r.cached_page_slots > 0)
-      pass.set_pipeline(paged_pipeline(r, r.sprite_cache.page_count(), b.blend, b.lean, b.draft));
+      pass.set_pipeline(paged_pipeline(r, b.blend, b.lean, b.draft));
     else
       pass.set_pipeline(b.lean ? r.lean_pipelines[static_cast<int>(b.blend)]
                                : r.pipeline_table[static_cast<int>(b.kind)][static_cast<int>(b.blend)]);

@@ -399,7 +399,7 @@ layout(location = 0) VARY vec2 v_uv;
 layout(location = 1) flat VARY vec4 v_tint;
 // The vertex stage always hands on the page; only the fragment stage knows
 // whether the pipeline binds every page at once (group 1, bindings 0 to 7)
-// and how many pages there are.
+// and how many slots the group has.
 #if cached_pages > 0 || defined(QN_VERTEX)
 layout(location = 2) flat VARY uint v_page;
 #endif
