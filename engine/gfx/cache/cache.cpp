@@ -103,10 +103,14 @@ std::optional<CacheEntry> SpriteCache::lookup(const CacheKey& key) {
 
 std::optional<CacheEntry> SpriteCache::allocate(const CacheKey& key, const float bounds[4]) {
   const float c = bucket_scale(key.bucket);
+  // A draft is drawn enlarged about twice, with one fetch: its quad one
+  // texel inside the rectangle still holds the sprite's edge, and its
+  // fetches stay inside, with a margin of 2.
+  const float m = key.draft ? 2 : 3;
   const float bw = std::max(bounds[2] - bounds[0], 0.0f), bh = std::max(bounds[3] - bounds[1], 0.0f);
-  const double wd = std::ceil(static_cast<double>(c * bw)) + 6, hd = std::ceil(static_cast<double>(c * bh)) + 6;
+  const double wd = std::ceil(static_cast<double>(c * bw)) + 2 * m, hd = std::ceil(static_cast<double>(c * bh)) + 2 * m;
   if (!(wd <= page_side / 2) || !(hd <= page_side / 2)) return std::nullopt;
-  const float origin[2] = {bounds[0] - 3 / c, bounds[1] - 3 / c};
+  const float origin[2] = {bounds[0] - m / c, bounds[1] - m / c};
   return place(key, static_cast<uint32_t>(wd), static_cast<uint32_t>(hd), origin, c, false);
 }
 
@@ -182,6 +186,7 @@ std::optional<CacheEntry> SpriteCache::place(const CacheKey& key, uint32_t width
   e.origin[1] = origin[1];
   e.scale = scale;
   e.exact = exact;
+  e.draft = key.draft;
   e.made = frame_counter;
   pages[page].keys.push_back(key);
   map[key] = e;

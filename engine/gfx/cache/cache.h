@@ -40,7 +40,7 @@ struct CacheKeyHash {
 
 struct CacheEntry {
   uint32_t x = 0, y = 0;           // page texel of the top-left corner
-  uint32_t width = 0, height = 0;  // texels, a margin of 3 on every side included
+  uint32_t width = 0, height = 0;  // texels, a margin of 3 (a draft 2) on every side included
   uint64_t page = 0;
   // Local point at the top-left corner; for an exact entry, the offset in
   // target pixels from the sprite's origin on the target.
@@ -51,6 +51,7 @@ struct CacheEntry {
   // Texels at the drawn scale on the target's pixel grid: drawn texel for
   // pixel, with no filter.
   bool exact = false;
+  bool draft = false;  // the quick picture of a draft key
 };
 
 // One band of rows of an entry, rasterized in a "sprite cache" pass.

@@ -61,20 +61,41 @@ void raster_rows(Renderer& r, const CacheKey& key, CacheEntry& e, const SpriteIn
   r.sprite_cache.set_rows_done(key, e.rows_done);
 }
 
-// The draft key of a sprite drawn at s device pixels a local unit.
-CacheKey draft_key(uint32_t sprite, float s) { return CacheKey{sprite, cache_bucket(s) - 4, true}; }
+// The draft key of a sprite drawn at s device pixels a local unit: four
+// buckets below the drawn scale (0.41 to 0.51 of it), five for a draft
+// larger than a rasteriser tile (64 texels): the few large drafts carry
+// much of the raster work of a frame that meets many sprites.
+CacheKey draft_key(const Renderer& r, uint32_t sprite, float s) {
+  int32_t k = cache_bucket(s) - 4;
+  const float* b = r.sprites[sprite].bounds;
+  const float side = std::max(std::max(b[2] - b[0], b[3] - b[1]), 0.0f);
+  if (std::ceil(bucket_scale(k) * side) + 4 > 64) k -= 1;
+  return CacheKey{sprite, k, true};
+}
+
+// The sprite's complete draft for a drawing one bucket larger, which is as
+// sharp or sharper here: a frame that meets a sprite at several sizes makes
+// fewer drafts.
+std::optional<CacheEntry> larger_draft(Renderer& r, CacheKey dk) {
+  dk.bucket += 1;
+  std::optional<CacheEntry> d = r.sprite_cache.lookup(dk);
+  if (!d || d->rows_done < d->height) return std::nullopt;
+  return d;
+}
 
 // The sprite's draft, rasterized whole (outside the budget) if it is new,
 // or none when there is no room for it.
 std::optional<CacheEntry> make_draft(Renderer& r, uint32_t sprite, const SpriteInfo& info, float s) {
-  // Four buckets below the drawn scale (0.41 to 0.51 of it): a draft is
-  // seen for a few frames only, and its raster is on the frame's critical
-  // path (a raster pass runs alone and a page region spans few of the
-  // rasteriser's tiles). A fifth bucket down blurs it past the likeness its
-  // test asks for.
-  const CacheKey dk = draft_key(sprite, s);
+  // Well below the drawn scale: a draft is seen for a few frames only, and
+  // its raster is on the frame's critical path (a raster pass runs alone
+  // and a page region spans few of the rasteriser's tiles). A fifth bucket
+  // down for every draft blurs them past the likeness their test asks for.
+  const CacheKey dk = draft_key(r, sprite, s);
   std::optional<CacheEntry> draft = r.sprite_cache.lookup(dk);
-  if (!draft) draft = r.sprite_cache.allocate(dk, info.bounds);
+  if (!draft) {
+    if (std::optional<CacheEntry> up = larger_draft(r, dk)) return up;
+    draft = r.sprite_cache.allocate(dk, info.bounds);
+  }
   if (draft && draft->rows_done < draft->height) {
     raster_rows(r, dk, *draft, info, draft->height - draft->rows_done, draft->height);
     r.raster_budget -= raster_row_cost(info, *draft) * draft->height;
@@ -131,8 +152,10 @@ void queue_exact(Renderer& r, const CacheEntry& e, const SpriteInfo& info, const
 std::optional<CacheEntry> ready_draft(Renderer& r, uint32_t sprite, const Transform& t, float px) {
   const float s = max_scale(t.m[0], t.m[1], t.m[3], t.m[4]) * px;
   if (!r.cost_model.drafts || !(s > 0.001f)) return std::nullopt;
-  std::optional<CacheEntry> d = r.sprite_cache.lookup(draft_key(sprite, s));
-  if (!d || d->rows_done < d->height) return std::nullopt;
+  const CacheKey dk = draft_key(r, sprite, s);
+  std::optional<CacheEntry> d = r.sprite_cache.lookup(dk);
+  if (!d) return larger_draft(r, dk);
+  if (d->rows_done < d->height) return std::nullopt;
   return d;
 }
 

@@ -42,16 +42,16 @@ void transform_rows(const Transform& t, float m0[4], float m1[2]) {
 }
 
 void add_batch(Renderer& r, BatchKind kind, uint16_t page, uint32_t first, uint32_t end, BlendMode blend,
-               uint8_t clip, bool lean = false) {
+               uint8_t clip, bool lean = false, bool draft = false) {
   if (!r.batches.empty()) {
     Batch& b = r.batches.back();
     if (b.kind == kind && b.blend == blend && b.clip == clip && (kind != BatchKind::Cached || b.page == page) &&
-        b.lean == lean && b.end == first) {
+        b.lean == lean && b.draft == draft && b.end == first) {
       b.end = end;
       return;
     }
   }
-  r.batches.push_back(Batch{kind, page, first, end, blend, clip, lean});
+  r.batches.push_back(Batch{kind, page, first, end, blend, clip, lean, draft});
 }
 
 Instance quad(const float bounds[4], const Transform& t, uint32_t color, const uint32_t layers[4]) {
@@ -158,10 +158,10 @@ void build_shape(Renderer& r, const ShapeItem& item, float s, float px) {
 
 // A cached draw over the local rectangle q; exact: texel for pixel.
 void push_cached(Renderer& r, const SpriteItem& item, const float q[4], const uint32_t layers[4], uint16_t page,
-                 bool exact) {
+                 bool exact, bool draft = false) {
   const uint32_t first = static_cast<uint32_t>(r.instances.size());
   r.instances.push_back(quad(q, item.transform, item.color, layers));
-  add_batch(r, BatchKind::Cached, page, first, first + 1, item.blend, item.clip, exact);
+  add_batch(r, BatchKind::Cached, page, first, first + 1, item.blend, item.clip, exact, draft);
   if (r.perf_estimate) {
     const int32_t key = static_cast<int32_t>(item.sprite);
     const double C = rect_estimate(estimate_context(r), q, item.transform);
@@ -235,12 +235,14 @@ void build_sprite(Renderer& r, const SpriteItem& item, float s, float px) {
       q[3] = std::min(q[3], c.y1);
     }
     // With the pages bound together the instance names its page and one
-    // batch runs across pages.
+    // batch runs across pages. A draft is drawn at about twice its scale,
+    // where one bilinear fetch gives what four taps would.
     const bool together = r.cached_page_slots > 0;
     const uint32_t layers[4] = {bits((q[0] - e->origin[0]) * e->scale + e->x),
                                 bits((q[1] - e->origin[1]) * e->scale + e->y), bits(e->scale),
                                 together ? static_cast<uint32_t>(e->page) : 0u};
-    return push_cached(r, item, q, layers, together ? 0 : static_cast<uint16_t>(e->page), false);
+    return push_cached(r, item, q, layers, together ? 0 : static_cast<uint16_t>(e->page), false,
+                       together && e->draft);
   }
   if (r.perf_estimate) {
     r.stats.est_quad_px += Q;
@@ -471,7 +473,7 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
   const Batch* prev = nullptr;
   for (const Batch& b : r.batches) {
     r.stats.draw_calls += 1;
-    if (!prev || prev->kind != b.kind || prev->blend != b.blend || prev->lean != b.lean ||
+    if (!prev || prev->kind != b.kind || prev->blend != b.blend || prev->lean != b.lean || prev->draft != b.draft ||
         (b.kind == BatchKind::Cached && prev->kind == BatchKind::Cached && prev->page != b.page))
       r.stats.pipelines += 1;
     if (!prev || prev->clip != b.clip) {
@@ -482,7 +484,7 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
       }
     }
     if (b.kind == BatchKind::Cached && r.cached_page_slots > 0)
-      pass.set_pipeline(paged_pipeline(r, r.sprite_cache.page_count(), b.blend, b.lean));
+      pass.set_pipeline(paged_pipeline(r, b.blend, b.lean, b.draft));
     else
       pass.set_pipeline(b.lean ? r.lean_pipelines[static_cast<int>(b.blend)]
                                : r.pipeline_table[static_cast<int>(b.kind)][static_cast<int>(b.blend)]);

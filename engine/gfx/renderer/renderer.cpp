@@ -70,6 +70,7 @@ struct BuildContext {
   const PipelineLayout* pages = nullptr;  // the Cached pipelines bind every page at once
   uint32_t page_slots = 0;
   bool exact = false;  // the Cached pipeline draws texel for pixel
+  bool draft = false;  // or from drafts
 };
 
 VertexBufferLayout layout_of(BatchKind kind) {
@@ -117,6 +118,7 @@ RenderPipeline make_pipeline(const BuildContext& c, std::optional<BlendMode> ble
       d.fragment_constants.push_back({"cached_tap_px", static_cast<double>(c.cached_tap_px)});
     if (paged) d.fragment_constants.push_back({"cached_pages", static_cast<double>(c.page_slots)});
     if (paged && c.exact) d.fragment_constants.push_back({"cached_exact", 1});
+    if (paged && c.draft) d.fragment_constants.push_back({"cached_draft", 1});
   }
   // On screen and into the cache alike: sprites without stripe or noise paint.
   if (lean) d.fragment_constants.push_back({"lean_paint", 1});
@@ -185,8 +187,7 @@ void apply_cache_model(Renderer& r, const CostModel& model, bool rebuild) {
           make_pipeline(ctx, b, BatchKind::Cached, false);
     }
     for (auto& by_blend : r.paged_pipelines)
-      for (auto& by_exact : by_blend)
-        for (auto& p : by_exact) p = {};
+      for (auto& p : by_blend) p = {};
     r.cached_tap_px = model.cached_tap_px;
     r.cached_page_slots = slots;
   }
@@ -200,12 +201,13 @@ void apply_cache_model(Renderer& r, const CostModel& model, bool rebuild) {
 
 }  // namespace
 
-const RenderPipeline& paged_pipeline(Renderer& r, uint32_t pages, BlendMode blend, bool exact) {
-  pages = std::clamp(pages, 1u, 8u);
-  RenderPipeline& p = r.paged_pipelines[pages][static_cast<int>(blend)][exact ? 1 : 0];
+const RenderPipeline& paged_pipeline(Renderer& r, BlendMode blend, bool exact, bool draft) {
+  RenderPipeline& p = r.paged_pipelines[static_cast<int>(blend)][exact ? 1 : draft ? 2 : 0];
   if (!p.impl_) {
+    // Every slot of the group, bound or repeating page 0.
+    const uint32_t slots = std::max(r.sprite_cache.group_pages, 1u);
     BuildContext ctx{r.device, r.target_format, r.count_visits,   r.module, r.slug_pipeline_layout,
-                     r.cache_pipeline_layout, r.cached_tap_px, &r.pages_pipeline_layout, pages, exact};
+                     r.cache_pipeline_layout, r.cached_tap_px, &r.pages_pipeline_layout, slots, exact, draft && !exact};
     p = make_pipeline(ctx, blend, BatchKind::Cached, false);
   }
   return p;

@@ -41,6 +41,7 @@ struct Batch {
   // Sprites drawn by the pipeline without stripe and noise paint; Cached
   // drawn from exact entries, texel for pixel.
   bool lean = false;
+  bool draft = false;  // Cached drawn from drafts, one bilinear fetch a pixel
 };
 
 struct FrameStats {
@@ -185,10 +186,11 @@ struct Renderer {
   float cached_tap_px = 0;  // what the Cached pipelines were built with
   uint32_t cached_page_slots = 0;  // and how many pages they bind at once
   gpu::PipelineLayout pages_pipeline_layout;  // made when a model binds pages together
-  // The Cached pipelines binding the pages together, by the number of pages
-  // they sample (1 to 8), made when first drawn.
-  // By exactness too: [pages][blend][exact].
-  gpu::RenderPipeline paged_pipelines[9][2][2];
+  // The Cached pipelines binding the pages together, made when first drawn:
+  // [blend][resampled, exact, draft]. One serves any number of pages (a
+  // draw picks its page by index), so a frame that adds a page compiles
+  // no new one.
+  gpu::RenderPipeline paged_pipelines[2][3];
 
   std::vector<LayerCost> layer_costs;
   std::vector<SpriteInfo> sprites;
@@ -258,10 +260,9 @@ void set_sprite_cache(Renderer& r, bool on);
 // Re-marks the cacheable sprites and sets the cache budget; the cache is
 // emptied. create picks the model from the adapter the device came from
 // (see adapter_device_type).
-// The Cached pipeline for a frame whose cache has this many pages bound
-// together.
-// exact: the pipeline drawing exact entries texel for pixel.
-const gpu::RenderPipeline& paged_pipeline(Renderer& r, uint32_t pages, BlendMode blend, bool exact = false);
+// The Cached pipeline drawing from the pages bound together; exact: the one
+// drawing exact entries texel for pixel; draft: the one drawing drafts.
+const gpu::RenderPipeline& paged_pipeline(Renderer& r, BlendMode blend, bool exact = false, bool draft = false);
 void set_cost_model(Renderer& r, const CostModel& model);
 // The cache's answer for one Slug sprite draw: an entry to draw from, or
 // none (draw with Slug); may push a raster job.

@@ -20,6 +20,9 @@
 #ifndef cached_exact
 #define cached_exact 0
 #endif
+#ifndef cached_draft
+#define cached_draft 0
+#endif
 
 const uint CURVE_W = 4096u;
 const uint BAND_W = 4096u;
@@ -396,30 +399,16 @@ layout(location = 0) VARY vec2 v_uv;
 layout(location = 1) flat VARY vec4 v_tint;
 // The vertex stage always hands on the page; only the fragment stage knows
 // whether the pipeline binds every page at once (group 1, bindings 0 to 7)
-// and how many pages there are.
+// and how many slots the group has.
 #if cached_pages > 0 || defined(QN_VERTEX)
 layout(location = 2) flat VARY uint v_page;
 #endif
-#if cached_pages > 1
-layout(binding = 9) uniform sampler2D atlas_tex1;
-#endif
-#if cached_pages > 2
-layout(binding = 10) uniform sampler2D atlas_tex2;
-#endif
-#if cached_pages > 3
-layout(binding = 11) uniform sampler2D atlas_tex3;
-#endif
-#if cached_pages > 4
-layout(binding = 12) uniform sampler2D atlas_tex4;
-#endif
-#if cached_pages > 5
-layout(binding = 13) uniform sampler2D atlas_tex5;
-#endif
-#if cached_pages > 6
-layout(binding = 14) uniform sampler2D atlas_tex6;
-#endif
-#if cached_pages > 7
-layout(binding = 15) uniform sampler2D atlas_tex7;
+#if cached_pages > 1 && !defined(QN_VERTEX)
+// Every page bound at once, picked per draw: the page is flat over a
+// primitive, and llvmpipe shades a block of one primitive at a time, so an
+// index by it samples one page (a switch would sample every page under a
+// mask).
+layout(binding = 8) uniform sampler2D atlas_pages[cached_pages];
 #endif
 
 #ifdef QN_VERTEX
@@ -444,6 +433,9 @@ vec4 page_sample(sampler2D page, vec2 uv, vec2 dx, vec2 dy) {
   // An exact entry's texels lie on the target's pixels: the one under the
   // pixel centre is the pixel.
   return texelFetch(page, ivec2(uv * vec2(textureSize(page, 0))), 0);
+#elif cached_draft != 0
+  // A draft is enlarged about twice: its taps would fall within a texel.
+  return textureLod(page, uv, 0.0);
 #else
   return (textureLod(page, uv + dx + dy, 0.0) + textureLod(page, uv + dx - dy, 0.0) +
           textureLod(page, uv - dx + dy, 0.0) + textureLod(page, uv - dx - dy, 0.0)) *
@@ -461,31 +453,7 @@ void fs_cached() {
     dy = dFdy(v_uv) * float(cached_tap_px);
   }
 #if cached_pages > 1
-  // One case a page there is: a software rasteriser runs every case's
-  // fetches under a mask whichever page the quad samples.
-  vec4 c;
-  switch (v_page) {
-    case 1u: c = page_sample(atlas_tex1, v_uv, dx, dy); break;
-#if cached_pages > 2
-    case 2u: c = page_sample(atlas_tex2, v_uv, dx, dy); break;
-#endif
-#if cached_pages > 3
-    case 3u: c = page_sample(atlas_tex3, v_uv, dx, dy); break;
-#endif
-#if cached_pages > 4
-    case 4u: c = page_sample(atlas_tex4, v_uv, dx, dy); break;
-#endif
-#if cached_pages > 5
-    case 5u: c = page_sample(atlas_tex5, v_uv, dx, dy); break;
-#endif
-#if cached_pages > 6
-    case 6u: c = page_sample(atlas_tex6, v_uv, dx, dy); break;
-#endif
-#if cached_pages > 7
-    case 7u: c = page_sample(atlas_tex7, v_uv, dx, dy); break;
-#endif
-    default: c = page_sample(atlas_tex, v_uv, dx, dy); break;
-  }
+  vec4 c = page_sample(atlas_pages[min(v_page, uint(cached_pages - 1))], v_uv, dx, dy);
 #else
   vec4 c = page_sample(atlas_tex, v_uv, dx, dy);
 #endif

@@ -319,5 +319,66 @@ TEST(CostModel, DraftsStandInWhileAnEntryFills) {
   EXPECT_EQ(parts.sprite_cache.entry_count(), 1u);
 }
 
+// The mean channel difference of a picture from the canvas's settled one.
+double mean_from_settled(Renderer& r, const Canvas& c, const std::vector<uint8_t>& picture, uint32_t w, uint32_t h) {
+  std::vector<uint8_t> settled;
+  int n = 0;
+  do {
+    settled = read_back_frame(r, c, w, h);
+  } while ((r.stats.rasterized > 0 || r.stats.deferred > 0) && ++n < 400);
+  double sum = 0;
+  for (size_t i = 0; i < picture.size() && i < settled.size(); ++i) sum += std::abs(int(picture[i]) - int(settled[i]));
+  return picture.empty() ? 0 : sum / static_cast<double>(picture.size());
+}
+
+// A sprite drawn one bucket smaller after a larger drawing in the same
+// frame is drawn from the larger drawing's draft, which is sharper than its
+// own would be; drawn smaller first, each drawing needs a draft of its own.
+TEST(CostModel, ADraftServesADrawingOneBucketSmaller) {
+  QN_REQUIRE_GPU(g);
+  const TestPack& p = test_pack();
+  struct Case {
+    const char* name;
+    float first, second;
+    uint32_t drafts;
+  } cases[] = {{"larger first", 4, 3.2f, 1}, {"smaller first", 3.2f, 4, 2}};
+  for (const Case& k : cases) {
+    Renderer r = make_test_renderer();
+    set_cost_model(r, cpu_cost_model());
+    Canvas c = canvas_of(160, 120);
+    c.push_sprite(p.id("disc"), place(50, 60, k.first, 20), 0xFFFFFFFF, BlendMode::Normal);
+    c.push_sprite(p.id("disc"), place(115, 60, k.second, 20), 0xFFFFFFFF, BlendMode::Normal);
+    const auto first = read_back_frame(r, c, 160, 120);
+    EXPECT_EQ(r.sprite_cache.entry_count(), k.drafts) << k.name;
+    EXPECT_EQ(r.stats.hits, 2u) << k.name;  // both drawn from a draft
+    // Still the same picture as the settled one, to the likeness of a draft.
+    EXPECT_LE(mean_from_settled(r, c, first, 160, 120), 2.0) << k.name;
+  }
+}
+
+// A draft larger than a rasteriser tile is made a bucket lower (the few
+// large drafts carry much of a frame's raster work); it still looks like
+// the sprite.
+TEST(CostModel, ADraftLargerThanATileIsMadeABucketLower) {
+  QN_REQUIRE_GPU(g);
+  const TestPack& p = test_pack();
+  struct Case {
+    float scale;
+    int32_t below;  // buckets below the drawn scale
+  } cases[] = {{4, 4}, {12, 5}};
+  for (const Case& k : cases) {
+    Renderer r = make_test_renderer();
+    set_cost_model(r, cpu_cost_model());
+    Canvas c = canvas_of(240, 240);
+    c.push_sprite(p.id("disc"), place(120, 120, k.scale, 20), 0xFFFFFFFF, BlendMode::Normal);
+    const auto first = read_back_frame(r, c, 240, 240);
+    ASSERT_EQ(r.sprite_cache.entry_count(), 1u);
+    const CacheEntry& draft = r.sprite_cache.map.begin()->second;
+    EXPECT_TRUE(draft.draft);
+    EXPECT_FLOAT_EQ(draft.scale, bucket_scale(cache_bucket(k.scale) - k.below)) << k.scale;
+    EXPECT_LE(mean_from_settled(r, c, first, 240, 240), 2.0) << k.scale;
+  }
+}
+
 }  // namespace
 }  // namespace qn
