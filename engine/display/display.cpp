@@ -137,9 +137,10 @@ std::string present_costs_text(const PresentCosts& c) {
   char text[200];
   std::snprintf(text, sizeof text,
                 "frame costs over %llu frames: render %.2f ms (build %.2f, dynamic %.2f, upload %.2f, submit %.2f), "
-                "present %.2f ms",
+                "present %.2f ms; the sprite cache filled in %llu frames",
                 static_cast<unsigned long long>(c.frames), c.render_us / n / 1000, c.build_us / n / 1000,
-                c.dynamic_us / n / 1000, c.upload_us / n / 1000, c.submit_us / n / 1000, c.present_us / n / 1000);
+                c.dynamic_us / n / 1000, c.upload_us / n / 1000, c.submit_us / n / 1000, c.present_us / n / 1000,
+                static_cast<unsigned long long>(c.fill_frames));
   return text;
 }
 
@@ -242,8 +243,11 @@ void present(Display& d, const Canvas& canvas) {
   c.dynamic_us += d.renderer.stats.dynamic_us;
   c.upload_us += d.renderer.stats.upload_us;
   c.submit_us += d.renderer.stats.submit_us;
-  c.render_us += std::chrono::duration<double, std::micro>(t1 - t0).count();
-  c.present_us += std::chrono::duration<double, std::micro>(t2 - t1).count();
+  c.last_render_us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+  c.last_present_us = std::chrono::duration<double, std::micro>(t2 - t1).count();
+  c.render_us += c.last_render_us;
+  if (d.renderer.stats.rasterized > 0) ++c.fill_frames;
+  c.present_us += c.last_present_us;
   // Finished read-backs complete here (the GPU timer's among them); nothing
   // waits.
   (void)d.renderer.device.poll(false);

@@ -29,6 +29,8 @@ struct PresentCosts {
   double build_us = 0, dynamic_us = 0, upload_us = 0, submit_us = 0;
   double render_us = 0;   // the whole render_scaled call
   double present_us = 0;  // the surface's present
+  double last_render_us = 0, last_present_us = 0;  // of the last frame alone
+  std::uint64_t fill_frames = 0;  // frames that filled the sprite cache
 };
 
 struct Display {

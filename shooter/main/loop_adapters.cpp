@@ -1,6 +1,8 @@
 #include "shooter/main/loop_adapters.h"
 
+
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/display/gpu_error.h"
 
@@ -27,5 +29,18 @@ std::vector<std::uint8_t> DisplayFrames::read_back(const Canvas& canvas, std::ui
 }
 
 std::optional<std::string> DisplayFrames::take_gpu_error() { return qn::take_gpu_error(); }
+
+std::string DisplayFrames::last_present_parts() const {
+  const PresentCosts& c = d_.costs;
+  const FrameStats& s = d_.renderer.stats;
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "render %.2f (build %.2f, upload %.2f, submit %.2f), present %.2f; %u draws, %u draw calls; "
+                "cache: %u filled (%.0f texels, %.0f visits), %u hits, %u deferred, %u evictions, %u entries",
+                c.last_render_us / 1000, s.build_us / 1000, s.upload_us / 1000, s.submit_us / 1000,
+                c.last_present_us / 1000, s.draws, s.draw_calls, s.rasterized, s.atlas_texels, s.atlas_visits, s.hits,
+                s.deferred, s.evictions, s.entries);
+  return text;
+}
 
 }  // namespace qn

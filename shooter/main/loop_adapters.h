@@ -49,6 +49,7 @@ class DisplayFrames final : public LoopDisplay {
   std::optional<float> gpu_ms() const override;
   std::vector<std::uint8_t> read_back(const Canvas& canvas, std::uint32_t w, std::uint32_t h) override;
   std::optional<std::string> take_gpu_error() override;
+  std::string last_present_parts() const override;
 
  private:
   Display& d_;

@@ -1,6 +1,7 @@
 #include "shooter/main/run_loop.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "engine/time/frame_clock.h"
 #include "engine/time/frame_times.h"
 #include "shooter/import_screen/import_screen.h"
+#include "shooter/main/worst_frames.h"
 
 namespace qn {
 
@@ -74,6 +76,29 @@ void handle_event(const PlatformEvent& e, App& app, LoopWindow& w, LoopDisplay& 
   QN_CHECK(false, "a platform event of a known kind");
 }
 
+// The slowest frames' parts are timed only when debug lines are written.
+// Their marks read the system clock, not the loop's: they time the parts
+// and decide nothing.
+constexpr std::size_t kWorstFramesKept = 12;
+
+class PartMarks {
+ public:
+  PartMarks() : on_(log_level() >= LogLevel::Debug) {}
+  bool on() const { return on_; }
+  // Milliseconds since the last mark (0 when off).
+  double lap() {
+    if (!on_) return 0;
+    const auto t = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(t - last_).count();
+    last_ = t;
+    return ms;
+  }
+
+ private:
+  bool on_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
 std::string fps_title(const std::string& title, double fps) {
   char n[32];
   std::snprintf(n, sizeof n, "%.0f", fps);
@@ -105,12 +130,17 @@ Status run_loop(App& app, LoopWindow& w, LoopDisplay& d, DisplaySettings& settin
   Instant last_title = started;
   std::uint64_t steps_run = 0, frames_drawn = 0;
   FrameTimes frame_times;
+  WorstFrames worst(kWorstFramesKept);
+  PartMarks marks;
+  FrameParts parts;
 
   d.set_render_scale(settings.render_scale);
   log_lifecycle("loop started");
   for (;;) {
     if (!app.running()) break;
+    parts.wait_ms = marks.lap();
     for (const PlatformEvent& e : w.poll_events()) handle_event(e, app, w, d, frame_clock);
+    parts.events_ms = marks.lap();
     if (!app.running()) break;
     if (d.in_background()) {
       clock.sleep_for(kBackgroundSleepNs);
@@ -134,11 +164,15 @@ Status run_loop(App& app, LoopWindow& w, LoopDisplay& d, DisplaySettings& settin
       ++steps_run;
       if (!app.running()) break;
     }
+    parts.steps = steps;
+    parts.steps_ms = marks.lap();
 
     d.set_time(app.time());
     const Viewport view = fit_view(snapshots.current.size, size.first, size.second);
     const Canvas& output = compose_frame(snapshots, step_fraction(frame_clock), view, app.draws_border());
+    parts.compose_ms = marks.lap();
     d.present(output);
+    parts.present_ms = marks.lap();
     ++frames_drawn;
     if (auto error = d.take_gpu_error()) return make_error("GPU error: " + *error);
 
@@ -156,6 +190,15 @@ Status run_loop(App& app, LoopWindow& w, LoopDisplay& d, DisplaySettings& settin
     if (previous_end) {
       smoothed_ms = smooth_frame_time(smoothed_ms, static_cast<float>(now.ns - previous_end->ns) / 1e6f);
       frame_times.add(static_cast<double>(now.ns - previous_end->ns) / 1e6);
+      if (marks.on()) {
+        parts.after_ms = marks.lap();
+        parts.total_ms = static_cast<double>(now.ns - previous_end->ns) / 1e6;
+        parts.frame = frames_drawn;
+        if (worst.keeps(parts.total_ms)) {
+          parts.display = d.last_present_parts();
+          worst.add(parts);
+        }
+      }
     }
     app.set_frame_stats(d.gpu_ms(), smoothed_ms);
     if (settings.show_fps && now.ns - last_title.ns > kNsPerSecond / 2) {
@@ -171,6 +214,11 @@ Status run_loop(App& app, LoopWindow& w, LoopDisplay& d, DisplaySettings& settin
                 static_cast<double>(clock.now().ns - started.ns) / 1e9);
   const std::string times = frame_times.summary();
   log_lifecycle(times.empty() ? std::string(summary) : std::string(summary) + "; " + times);
+  if (marks.on()) {
+    const std::vector<std::string> lines = worst.lines();
+    if (!lines.empty()) log(LogLevel::Debug, "worst frames (parts in ms; the display's in its own words):");
+    for (const std::string& line : lines) log(LogLevel::Debug, "  " + line);
+  }
   log_lifecycle("loop ended");
   return {};
 }

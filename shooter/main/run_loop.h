@@ -60,6 +60,8 @@ class LoopDisplay {
   virtual std::vector<std::uint8_t> read_back(const Canvas& canvas, std::uint32_t width, std::uint32_t height) = 0;
   // The first GPU error since the last call, if any.
   virtual std::optional<std::string> take_gpu_error() = 0;
+  // What the last present spent its time on, for the slowest frames' lines.
+  virtual std::string last_present_parts() const { return {}; }
 };
 
 // The window screenshot of the game's loop: taken after presented frame

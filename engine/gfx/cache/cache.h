@@ -94,9 +94,14 @@ struct SpriteCache {
   std::unordered_map<CacheKey, CacheEntry, CacheKeyHash> map;
   uint64_t frame_counter = 0;
   uint32_t hits = 0, rasterized = 0, deferred = 0, evictions = 0;
-  // The frame in which an exact key was last asked for: a turned sprite gets
-  // its exact entry only when drawn the same way two frames running.
-  std::unordered_map<CacheKey, uint64_t, CacheKeyHash> seen;
+  // When an exact key was last asked for, and since when (frame and the
+  // renderer's time) in frames running: a turned sprite gets its exact entry
+  // only when it stays drawn the same way.
+  struct Sighting {
+    uint64_t frame = 0, since = 0;
+    float time = 0;
+  };
+  std::unordered_map<CacheKey, Sighting, CacheKeyHash> seen;
 
   static SpriteCache create(const gpu::Device& device, const gpu::BindGroupLayout& page_layout);
   // A found entry stamps its page with the frame counter.

@@ -180,9 +180,10 @@ std::optional<CacheEntry> first_sight_draft(Renderer& r, uint32_t sprite, const 
 // the sprite's origin (text at whole logical pixels lands on halves or
 // quarters of the target's). Unrotated on a quarter phase it is made at
 // once (text, panels: one entry serves every place on the same phase);
-// turned or off the quarters, only when drawn the same way in the frame
-// before, as a turning or gliding sprite would fill an entry every frame for
-// nothing. Filled whole in one frame: such sprites are small.
+// turned or off the quarters, only when it stays drawn the same way (across
+// a step of the game, or three frames running), as a turning or gliding
+// sprite would fill an entry every frame for nothing. Filled whole in one
+// frame: such sprites are small.
 std::optional<CacheEntry> prepare_exact(Renderer& r, uint32_t sprite, const SpriteInfo& info, const Transform& t,
                                         float px) {
   SpriteCache& cache = r.sprite_cache;
@@ -221,9 +222,18 @@ std::optional<CacheEntry> prepare_exact(Renderer& r, uint32_t sprite, const Spri
   if (r.one_picture) return std::nullopt;
   const bool axis_aligned = (m[1] == 0 && m[2] == 0) || (m[0] == 0 && m[3] == 0);
   if (!axis_aligned || fine) {
-    auto [it, fresh] = cache.seen.try_emplace(key, cache.frame_counter);
-    const bool again = !fresh && it->second + 1 == cache.frame_counter;
-    it->second = cache.frame_counter;
+    auto [it, fresh] =
+        cache.seen.try_emplace(key, SpriteCache::Sighting{cache.frame_counter, cache.frame_counter, r.time});
+    SpriteCache::Sighting& sight = it->second;
+    // Drawn in the frame before or already in this one.
+    const bool running = !fresh && sight.frame + 1 >= cache.frame_counter;
+    if (!running) sight = {cache.frame_counter, cache.frame_counter, r.time};
+    sight.frame = cache.frame_counter;
+    // Standing still is drawn the same way across a step of the game (the
+    // time moved) or three frames running: frames faster than the steps draw
+    // a moving spark twice between two steps, and its entry would serve
+    // that one frame.
+    const bool again = running && (sight.time != r.time || cache.frame_counter - sight.since >= 2);
     if (!again && !e) return first_sight_draft(r, sprite, info, t, px);
   }
   // A sprite whose draft is there waits for a budget of its own, drawn from

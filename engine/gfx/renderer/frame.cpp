@@ -341,7 +341,7 @@ void render_frame(Renderer& r, const Canvas& canvas, const TextureView& target, 
   // Sprites not drawn in the frame before cannot count as drawn again: once
   // there are many, forget them here, once a frame.
   if (cache.seen.size() > 4096)
-    std::erase_if(cache.seen, [&](const auto& kv) { return kv.second + 1 < cache.frame_counter; });
+    std::erase_if(cache.seen, [&](const auto& kv) { return kv.second.frame + 1 < cache.frame_counter; });
   cache.hits = cache.rasterized = cache.deferred = cache.evictions = 0;
   // 3. GPU timer slot.
   if (r.timer) r.timer->begin_frame(r.device);

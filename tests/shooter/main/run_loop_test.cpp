@@ -185,6 +185,7 @@ class FakeDisplay final : public LoopDisplay {
     if (error_after_present && presents > 0) return std::exchange(error_after_present, std::nullopt);
     return std::nullopt;
   }
+  std::string last_present_parts() const override { return "present number " + std::to_string(presents); }
 
  private:
   ManualClock& clock_;
@@ -270,6 +271,16 @@ TEST_F(RunLoopTest, TheClosingLineGivesMedianNinetyNinthPercentileAndLongestFram
   EXPECT_DOUBLE_EQ(p99, 20.0);
   EXPECT_DOUBLE_EQ(longest, 79.5);
   EXPECT_LT(log_text.find("loop ran"), log_text.find("loop ended"));
+  // The slowest frames follow with the display's account of their present:
+  // the 251st present first, the 201st second.
+  const auto worst = log_text.find("[debug] worst frames");
+  ASSERT_NE(worst, std::string::npos) << log_text;
+  EXPECT_LT(log_text.find("loop ran"), worst);
+  const auto first = log_text.find("\n", worst) + 1;
+  EXPECT_EQ(log_text.substr(first, log_text.find("\n", first) - first).substr(0, 29), "[debug]   frame 251: 79.50 ms");
+  EXPECT_NE(log_text.find("79.50 ms = wait", worst), std::string::npos);
+  EXPECT_NE(log_text.find("; present number 251\n", worst), std::string::npos);
+  EXPECT_LT(log_text.find("frame 251:", worst), log_text.find("frame 201:", worst));
 }
 
 TEST_F(RunLoopTest, AStallRunsAtMostEightStepsAndAFocusChangeOnlyOne) {

@@ -94,8 +94,10 @@ TEST(ExactEntries, SpritesAtQuarterPhasesDrawTheSlugPicture) {
 }
 
 // When a draw gets an exact entry: unrotated on a quarter phase at once,
-// turned or between quarter phases only when drawn the same way the frame
-// before; never under the GPU rule. Hits in three frames running.
+// turned or between quarter phases only when it stays drawn the same way (a
+// step of the game, or three frames running); never under the GPU rule.
+// Hits in three frames running; the game steps once a frame unless the
+// case's step says otherwise.
 TEST(ExactEntries, WhichDrawsGetOne) {
   QN_REQUIRE_GPU(g);
   const TestPack& p = test_pack();
@@ -105,6 +107,7 @@ TEST(ExactEntries, WhichDrawsGetOne) {
     Transform (*at)(int frame);
     bool cpu;
     uint32_t hits[3];
+    int (*step)(int frame) = [](int f) { return f; };
   } cases[] = {
       {"unrotated", [](int) { return place(40, 30); }, true, {1, 1, 1}},
       {"moving on whole pixels", [](int f) { return place(40.0f + 7 * f, 30); }, true, {1, 1, 1}},
@@ -114,12 +117,18 @@ TEST(ExactEntries, WhichDrawsGetOne) {
       {"between quarter phases", [](int) { return place(40.1f, 30); }, true, {0, 1, 1}},
       {"gliding", [](int f) { return place(40.1f + 0.3f * f, 30); }, true, {0, 0, 0}},
       {"GPU rule", [](int) { return place(40, 30); }, false, {0, 0, 0}},
+      // Frames faster than the game's steps.
+      {"turned, no step", [](int) { return place(40, 30, 1, 10); }, true, {0, 0, 1}, [](int) { return 0; }},
+      {"a spark moving each step, drawn twice a step",
+       [](int f) { return place(40.37f + 5.3f * static_cast<float>(f / 2), 30, 1, 10); }, true, {0, 0, 0},
+       [](int f) { return f / 2; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Renderer r = make_test_renderer();
     set_cost_model(r, c.cpu ? cpu_cost_model() : parts_cost_model());
     for (int f = 0; f < 3; ++f) {
+      r.time = 0.017f * static_cast<float>(c.step(f));
       Canvas canvas = canvas_of(160, 120);
       canvas.push_sprite(stroke, c.at(f), 0xFFFFFFFF, BlendMode::Normal);
       render_offscreen(r, canvas, 160, 120);
@@ -157,6 +166,7 @@ TEST(ExactEntries, TurnedSpritesFillFromTheirDraft) {
     canvas.push_sprite(p.id("stroke"), place(40, 30, 1, 10), 0xFFFFFFFF, BlendMode::Normal);
     canvas.push_sprite(p.id("stroke"), place(110, 80, 1, 50), 0xFFFFFFFF, BlendMode::Normal);
     for (int f = 0; f < 3; ++f) {
+      r.time = 0.017f * static_cast<float>(f);  // a step of the game a frame
       render_offscreen(r, canvas, 160, 120);
       uint32_t exact = 0, drafts = 0;
       for (const auto& [key, e] : r.sprite_cache.map) {
