@@ -326,7 +326,10 @@ int bench_table(const Art& art, const BattleCanvasOptions& battle, double second
         set_sprite_cache(r, on);
         if (on) {
           // Pipelines, dynamic shapes and the cache's pages are made once;
-          // then the entries go (the pages stay, as in a running game).
+          // then the entries go (the pages stay, as in a running game). The
+          // first frame at the usual budget also draws from drafts, so their
+          // pipeline is made here and not in the measured frames.
+          render_offscreen(r, canvas, W, H);
           with_fast_fill(r, [&] {
             for (int i = 0; i < 240; ++i) {
               render_offscreen(r, canvas, W, H);
