@@ -1,6 +1,5 @@
 #include "shooter/main/loop_adapters.h"
 
-
 #include <algorithm>
 #include <cstdio>
 
