@@ -103,12 +103,9 @@ std::optional<CacheEntry> SpriteCache::lookup(const CacheKey& key) {
 
 std::optional<CacheEntry> SpriteCache::allocate(const CacheKey& key, const float bounds[4]) {
   const float c = bucket_scale(key.bucket);
-  // A draft is drawn enlarged about twice, with one fetch: its quad one
-  // texel inside the rectangle still holds the sprite's edge, and its
-  // fetches stay inside, with a margin of 2.
-  const float m = key.draft ? 2 : 3;
+  const float m = entry_margin(key.draft);
   const float bw = std::max(bounds[2] - bounds[0], 0.0f), bh = std::max(bounds[3] - bounds[1], 0.0f);
-  const double wd = std::ceil(static_cast<double>(c * bw)) + 2 * m, hd = std::ceil(static_cast<double>(c * bh)) + 2 * m;
+  const double wd = entry_texels(c, bw, key.draft), hd = entry_texels(c, bh, key.draft);
   if (!(wd <= page_side / 2) || !(hd <= page_side / 2)) return std::nullopt;
   const float origin[2] = {bounds[0] - m / c, bounds[1] - m / c};
   return place(key, static_cast<uint32_t>(wd), static_cast<uint32_t>(hd), origin, c, false);

@@ -3,6 +3,7 @@
 // into square atlas pages at a quantized scale and drawn as textured quads.
 // Entries fill a band of rows at a time within a per-frame budget; pages are
 // recycled least recently used first.
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -137,6 +138,16 @@ gpu::BindGroupLayout pages_bind_group_layout(const gpu::Device& device, uint32_t
 // ceil(ln s / ln 1.25 - 0.001) clamped to [-64, 64]; NaN gives 0.
 int32_t cache_bucket(float s);
 float bucket_scale(int32_t bucket);
+
+// The margin in texels on every side of an entry: 3, a draft's 2 (a draft
+// is drawn enlarged about twice, with one fetch: its quad one texel inside
+// the rectangle still holds the sprite's edge, and its fetches stay inside).
+inline float entry_margin(bool draft) { return draft ? 2.0f : 3.0f; }
+// Texels along one side of an entry at page scale c for a sprite extent of
+// e local units, its margins included.
+inline double entry_texels(float c, float e, bool draft) {
+  return std::ceil(static_cast<double>(c * e)) + 2 * entry_margin(draft);
+}
 
 std::optional<std::pair<uint32_t, uint32_t>> shelf_pack(CachePage& page, uint32_t w, uint32_t h, uint32_t side);
 // The fullest fitting shelf for a rounded height hr and width w, or none.

@@ -319,7 +319,7 @@ static std::string stage_source(const ShaderModuleImpl& m, bool vertex, const st
   return s;
 }
 
-static GLuint compile(GLenum type, const std::string& src, std::string& log_out) {
+GLuint compile_stage(GLenum type, const std::string& src, std::string& log_out) {
   GLuint sh = gl::glCreateShader(type);
   const char* p = src.c_str();
   gl::glShaderSource(sh, 1, &p, nullptr);
@@ -371,13 +371,13 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& de
   }
   const auto& m = *desc.module.impl_;
   std::string log;
-  GLuint vs = compile(GL_VERTEX_SHADER,
+  GLuint vs = compile_stage(GL_VERTEX_SHADER,
                       stage_source(m, true, desc.vertex_entry, desc.fragment_entry, desc.vertex_constants), log);
   if (!vs) {
     dev_->validation("pipeline \"" + desc.label + "\": " + m.label + " " + desc.vertex_entry + ": " + log);
     return RenderPipeline{p};
   }
-  GLuint fs = compile(GL_FRAGMENT_SHADER,
+  GLuint fs = compile_stage(GL_FRAGMENT_SHADER,
                       stage_source(m, false, desc.vertex_entry, desc.fragment_entry, desc.fragment_constants), log);
   if (!fs) {
     gl::glDeleteShader(vs);

@@ -157,6 +157,9 @@ struct GlFormat {
 };
 GlFormat gl_format(TextureFormat format);
 
+// One shader stage compiled, or 0 with the compiler's log in log_out.
+GLuint compile_stage(GLenum type, const std::string& src, std::string& log_out);
+
 // Copies the frame's texture flipped into the window's default framebuffer
 // (made on the first call, kept in `copy`).
 void copy_to_window(std::shared_ptr<SurfaceCopy>& copy, TextureImpl& frame);

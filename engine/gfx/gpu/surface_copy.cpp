@@ -40,17 +40,16 @@ layout(location = 0) out vec4 color;
 void main() { color = texture(frame, uv); }
 )";
 
-GLuint stage(GLenum type, const char* source) {
-  GLuint sh = gl::glCreateShader(type);
-  gl::glShaderSource(sh, 1, &source, nullptr);
-  gl::glCompileShader(sh);
-  return sh;
-}
-
 std::shared_ptr<SurfaceCopy> make_copy() {
   auto c = std::make_shared<SurfaceCopy>();
-  GLuint vs = stage(GL_VERTEX_SHADER, kVertex);
-  GLuint fs = stage(GL_FRAGMENT_SHADER, kFragment);
+  std::string log;  // a failed stage means the blit, nothing to report
+  GLuint vs = compile_stage(GL_VERTEX_SHADER, kVertex, log);
+  GLuint fs = compile_stage(GL_FRAGMENT_SHADER, kFragment, log);
+  if (!vs || !fs) {
+    if (vs) gl::glDeleteShader(vs);
+    if (fs) gl::glDeleteShader(fs);
+    return c;
+  }
   c->program = gl::glCreateProgram();
   gl::glAttachShader(c->program, vs);
   gl::glAttachShader(c->program, fs);

@@ -69,7 +69,7 @@ CacheKey draft_key(const Renderer& r, uint32_t sprite, float s) {
   int32_t k = cache_bucket(s) - 4;
   const float* b = r.sprites[sprite].bounds;
   const float side = std::max(std::max(b[2] - b[0], b[3] - b[1]), 0.0f);
-  if (std::ceil(bucket_scale(k) * side) + 4 > 64) k -= 1;
+  if (entry_texels(bucket_scale(k), side, true) > 64) k -= 1;
   return CacheKey{sprite, k, true};
 }
 
@@ -295,9 +295,9 @@ std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const Spr
     return exact ? prepare_exact(r, sprite, info, t, px) : std::nullopt;
   int32_t k = cache_bucket(2 * s);
   const float w = std::max(info.bounds[2] - info.bounds[0], 0.0f), h = std::max(info.bounds[3] - info.bounds[1], 0.0f);
-  auto side = [](float c, float e) { return std::ceil(static_cast<double>(c * e)) + 6; };
   auto too_big = [&](int32_t b) {
-    return std::max(side(bucket_scale(b), w), side(bucket_scale(b), h)) > cache.page_side / 2;
+    return std::max(entry_texels(bucket_scale(b), w, false), entry_texels(bucket_scale(b), h, false)) >
+           cache.page_side / 2;
   };
   while (too_big(k) && bucket_scale(k - 1) >= 0.999f * s) k -= 1;
   // Too large for a page even at the drawn scale: never cached.
