@@ -43,9 +43,10 @@ std::optional<uint32_t> pattern_sprite(const ArtPack& pack, std::string_view she
 
 std::string_view sprite_name_of(const ArtPack& pack, uint32_t sprite_id) { return sprite_name(pack, sprite_id); }
 
-void register_analytic_shapes(const ArtPack& pack, const AnalyticShapeSink& sink) {
+namespace {
+void register_shapes(const ArtPack& pack, const AnalyticShapeSink& sink, bool fills) {
   for (const ShapeDef& def : shape_defs()) {
-    if (def.topology <= 2) continue;  // fills are never analytic
+    if ((def.topology <= 2) != fills) continue;
     std::string name = "shape/";
     name += def.name;
     SpriteLookup l = find_sprite(pack, name);
@@ -53,5 +54,12 @@ void register_analytic_shapes(const ArtPack& pack, const AnalyticShapeSink& sink
     sink(l.index, static_cast<Topology>(def.topology), def.points);
   }
 }
+}  // namespace
+
+void register_analytic_shapes(const ArtPack& pack, const AnalyticShapeSink& sink) {
+  register_shapes(pack, sink, false);
+}
+
+void register_fill_shapes(const ArtPack& pack, const AnalyticShapeSink& sink) { register_shapes(pack, sink, true); }
 
 }  // namespace qn

@@ -53,4 +53,8 @@ using AnalyticShapeSink =
 // fill shapes and missing sprites are skipped. Never fails.
 void register_analytic_shapes(const ArtPack& pack, const AnalyticShapeSink& sink);
 
+// The same for the triangle shapes, which a software rasteriser draws with
+// the fill shader rather than from their cooked sprites.
+void register_fill_shapes(const ArtPack& pack, const AnalyticShapeSink& sink);
+
 }  // namespace qn

@@ -89,6 +89,7 @@ int run_headless_game(const LaunchOptions& options) {
   set_sprite_cache(r, options.sprite_cache.value_or(gs.sprite_cache));
   r.analytic_shapes = options.analytic_shapes.value_or(gs.analytic_shapes);
   register_analytic_shapes(art.pack, analytic_shape_sink(r));
+  register_fill_shapes(art.pack, analytic_shape_sink(r));
 
   if (options.perf) {
     gpu::Instance instance;

@@ -176,6 +176,7 @@ Status perf_report(const LaunchOptions& options, GameApp& app, Renderer& rendere
   const ArtPack& pack = app.state->art.pack;
   Renderer counting = Renderer::create_counting(second->device, second->queue, pack);
   register_analytic_shapes(pack, analytic_shape_sink(counting));
+  register_fill_shapes(pack, analytic_shape_sink(counting));
 
   const PerfSettings settings = perf_settings_from_environment();
   PerfRecorder recorder(renderer, counting, width, height, settings.warm);

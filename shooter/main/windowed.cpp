@@ -164,6 +164,7 @@ int run_windowed_game(Window& w, const LaunchOptions& options, const Art& art, C
   set_sprite_cache(r, app->state->settings.sprite_cache);
   r.analytic_shapes = app->state->settings.analytic_shapes;
   register_analytic_shapes(art.pack, analytic_shape_sink(r));
+  register_fill_shapes(art.pack, analytic_shape_sink(r));
 
   // Sound and pads join from the second frame on: the first one does not
   // wait for SDL to probe them.

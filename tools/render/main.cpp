@@ -283,6 +283,7 @@ int bench_table(const Art& art, const BattleCanvasOptions& battle, double second
   const gpu::AdapterInfo info = g->adapter.get_info();
   Renderer r = Renderer::create(g->device, g->queue, gpu::TextureFormat::Rgba8Unorm, art.pack);
   register_analytic_shapes(art.pack, analytic_shape_sink(r));
+  register_fill_shapes(art.pack, analytic_shape_sink(r));
   if (model) set_cost_model(r, *model);
   const PlainPass plain = PlainPass::create(g->device, g->queue, gpu::TextureFormat::Rgba8Unorm);
   std::printf("adapter %s (%s); cost model %s; LP_NUM_THREADS %s; %g s a figure\n", info.name.c_str(),
@@ -530,6 +531,7 @@ int run(int argc, char** argv) {
   }
   Renderer r = Renderer::create(g->device, g->queue, gpu::TextureFormat::Rgba8Unorm, art.pack);
   register_analytic_shapes(art.pack, analytic_shape_sink(r));
+  register_fill_shapes(art.pack, analytic_shape_sink(r));
   if (cost_model) set_cost_model(r, *cost_model);
   r.analytic_shapes = analytic;
   set_sprite_cache(r, cache);

@@ -16,6 +16,16 @@ struct FillTriangle {
   Vec2 p0, p1, p2;  // positively oriented: cross(p1 - p0, p2 - p0) > 0
 };
 
+// A shape of more triangles than this is cooked for Slug instead: the fill
+// shader tests each pixel against every earlier triangle of its shape.
+inline constexpr size_t MAX_SHAPE_TRIANGLES = 16;
+
+// A fixed shape's triangles with their shared-edge masks, ready to draw.
+struct AnalyticFill {
+  std::vector<FillTriangle> triangles;
+  std::vector<uint32_t> masks;
+};
+
 // Triangle topologies only; zero-area triangles are dropped.
 std::vector<FillTriangle> fill_triangles(Topology topology, std::span<const Vec2> points);
 

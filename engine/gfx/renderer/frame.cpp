@@ -107,6 +107,41 @@ void draw_dynamic(Renderer& r, const ShapeItem& item, float s, float px) {
   }
 }
 
+// Triangles for the fill shader, their points in this frame's row of the
+// curve texture; the caller checks that the row has room.
+void push_fill_triangles(Renderer& r, std::span<const FillTriangle> tris, std::span<const uint32_t> masks,
+                         const Transform& transform, uint32_t color, BlendMode blend, uint8_t clip) {
+  const size_t n = tris.size();
+  const size_t in_frame = r.fills.size();
+  const uint32_t fill_row = r.curves.static_rows + 1;
+  const uint32_t base = fill_row * CURVE_W / 2 + static_cast<uint32_t>(in_frame);
+  const uint32_t first = static_cast<uint32_t>(r.fills.size());
+  for (size_t i = 0; i < n; ++i) {
+    const FillTriangle& t = tris[i];
+    r.fill_texels.push_back(CurveTexel{t.p0.x, t.p0.y, t.p1.x, t.p1.y});
+    r.fill_texels.push_back(CurveTexel{t.p2.x, t.p2.y, static_cast<float>(masks[i]), 0.0f});
+    FillIn f{};
+    transform_rows(transform, f.m0, f.m1);
+    tint_of(color, f.tint);
+    f.tris[0] = base + static_cast<uint32_t>(i);
+    f.tris[1] = base;
+    f.tris[2] = static_cast<uint32_t>(n);
+    f.tris[3] = 0;
+    r.fills.push_back(f);
+  }
+  add_batch(r, BatchKind::Fills, 0, first, first + static_cast<uint32_t>(n), blend, clip);
+  if (r.perf_estimate) {
+    Viewport view;
+    view.origin = r.frame_origin;
+    view.scale = r.frame_px;
+    for (size_t i = 0; i < n; ++i) {
+      const double T = fill_triangle_cost(tris[i], transform, view, r.frame_width, r.frame_height);
+      r.stats.est_analytic_px += T;
+      r.stats.est_edge_tests += double(3 * n + i + 1) * T;
+    }
+  }
+}
+
 void build_shape(Renderer& r, const ShapeItem& item, float s, float px) {
   if (!r.analytic_shapes) return draw_dynamic(r, item, s, px);
   if (!is_fill_topology(item.topology)) {
@@ -121,39 +156,14 @@ void build_shape(Renderer& r, const ShapeItem& item, float s, float px) {
   if (!(s > 1e-6f)) return draw_dynamic(r, item, s, px);
   auto tris = fill_triangles(item.topology, item.points);
   const size_t n = tris.size();
-  const size_t in_frame = r.fills.size();
-  if (!(n <= 16 && in_frame + n <= FILL_ROW_TRIANGLES)) return draw_dynamic(r, item, s, px);
+  if (!(n <= MAX_SHAPE_TRIANGLES && r.fills.size() + n <= FILL_ROW_TRIANGLES)) return draw_dynamic(r, item, s, px);
   if (n == 0) return;
   auto masks = fill_edge_flags(tris);
-  const uint32_t fill_row = r.curves.static_rows + 1;
-  const uint32_t base = fill_row * CURVE_W / 2 + static_cast<uint32_t>(in_frame);
-  const uint32_t first = static_cast<uint32_t>(r.fills.size());
-  for (size_t i = 0; i < n; ++i) {
-    const FillTriangle& t = tris[i];
-    r.fill_texels.push_back(CurveTexel{t.p0.x, t.p0.y, t.p1.x, t.p1.y});
-    r.fill_texels.push_back(CurveTexel{t.p2.x, t.p2.y, static_cast<float>(masks[i]), 0.0f});
-    FillIn f{};
-    transform_rows(item.transform, f.m0, f.m1);
-    tint_of(item.color, f.tint);
-    f.tris[0] = base + static_cast<uint32_t>(i);
-    f.tris[1] = base;
-    f.tris[2] = static_cast<uint32_t>(n);
-    f.tris[3] = 0;
-    r.fills.push_back(f);
-  }
-  add_batch(r, BatchKind::Fills, 0, first, first + static_cast<uint32_t>(n), item.blend, item.clip);
   if (r.perf_estimate) {
     account_cooked(r, item);
     r.draw_stats[-2].first += 1;
-    Viewport view;
-    view.origin = r.frame_origin;
-    view.scale = r.frame_px;
-    for (size_t i = 0; i < n; ++i) {
-      const double T = fill_triangle_cost(tris[i], item.transform, view, r.frame_width, r.frame_height);
-      r.stats.est_analytic_px += T;
-      r.stats.est_edge_tests += double(3 * n + i + 1) * T;
-    }
   }
+  push_fill_triangles(r, tris, masks, item.transform, item.color, item.blend, item.clip);
 }
 
 // A cached draw over the local rectangle q; exact: texel for pixel.
@@ -171,6 +181,24 @@ void push_cached(Renderer& r, const SpriteItem& item, const float q[4], const ui
   }
 }
 
+// A fixed triangle shape over its own triangles, whatever its size and with
+// no cache entry: the fill shader's picture is Slug's coverage of the same
+// edges, at a few edge tests a pixel of the triangles alone.
+bool build_fill_sprite(Renderer& r, const SpriteItem& item, float s, float px) {
+  if (!r.analytic_shapes || !r.cost_model.fill_shapes || item.clip_rect || !(px * s > 1e-6f)) return false;
+  auto it = r.analytic_fills.find(item.sprite);
+  if (it == r.analytic_fills.end()) return false;
+  if (r.fills.size() + it->second.triangles.size() > FILL_ROW_TRIANGLES) return false;
+  if (r.perf_estimate) {
+    const SpriteInfo& info = r.sprites[item.sprite];
+    r.stats.est_visits_off +=
+        layer_sums(r, estimate_context(r), info.first_layer, info.layer_count, item.transform).visits;
+    r.draw_stats[static_cast<int32_t>(item.sprite)].first += 1;
+  }
+  push_fill_triangles(r, it->second.triangles, it->second.masks, item.transform, item.color, item.blend, item.clip);
+  return true;
+}
+
 void build_sprite(Renderer& r, const SpriteItem& item, float s, float px) {
   if (item.sprite >= r.sprites.size()) return;
   if (r.analytic_shapes && !item.clip_rect) {
@@ -186,6 +214,7 @@ void build_sprite(Renderer& r, const SpriteItem& item, float s, float px) {
       return;
     }
   }
+  if (build_fill_sprite(r, item, s, px)) return;
   const SpriteInfo& info = r.sprites[item.sprite];
   if (info.bitmap) {
     const uint32_t layers[4] = {info.bitmap->x, info.bitmap->y, info.bitmap->width, info.bitmap->height};

@@ -12,6 +12,7 @@
 
 #include "engine/gfx/cache/cache.h"
 #include "engine/gfx/canvas/canvas.h"
+#include "engine/gfx/fills/fills.h"
 #include "engine/gfx/gpu/gpu.h"
 #include "engine/gfx/renderer/records.h"
 #include "engine/gfx/lines/lines.h"
@@ -136,6 +137,12 @@ struct CostModel {
   // drawn texel for pixel: the Slug picture itself. Needs the pages bound
   // together.
   bool exact_entries = false;
+  // Sprites cooked from triangle shapes (one solid white fill) are drawn
+  // by the fill shader, like a run-time triangle shape: over the triangles
+  // alone, not their bounding quad, and without a cache entry. The
+  // shockwave's long thin rays are too large for a page, and their quads
+  // are mostly empty.
+  bool fill_shapes = false;
 };
 // The rule for one sprite record, before the drawn scale is known.
 bool cacheable_under(const SpriteInfo& info, const CostModel& model);
@@ -194,8 +201,9 @@ struct Renderer {
 
   std::vector<LayerCost> layer_costs;
   std::vector<SpriteInfo> sprites;
-  std::vector<uint8_t> analytic_ok;
+  std::vector<uint8_t> analytic_ok;  // ANALYTIC_STROKE, ANALYTIC_FILL or 0, by sprite
   std::unordered_map<uint32_t, std::vector<Segment>> analytic;
+  std::unordered_map<uint32_t, AnalyticFill> analytic_fills;
   std::vector<std::string> sprite_names;  // for diagnostics
 
   gpu::Buffer instance_buffer, line_buffer, fill_buffer;
@@ -274,9 +282,15 @@ LayerCost layer_cost(const LayerRecord& layer, std::span<const uint8_t> band_ima
 std::vector<LayerCost> build_layer_costs(const ArtPack& pack);
 std::vector<SpriteInfo> build_sprite_table(const ArtPack& pack, std::span<const LayerCost> costs,
                                            const CostModel& model = parts_cost_model());
+// A sprite whose one layer paints plain white, the tint alone colouring it,
+// may be drawn from its shape's points: a stroke as lines, a solid fill as
+// triangles.
+inline constexpr uint8_t ANALYTIC_STROKE = 1;
+inline constexpr uint8_t ANALYTIC_FILL = 2;
 std::vector<uint8_t> build_analytic_ok(const ArtPack& pack);
 void register_analytic_shape(Renderer& r, uint32_t sprite_id, Topology topology, std::span<const Vec2> points);
 bool has_analytic(const Renderer& r, uint32_t sprite_id);
+bool has_analytic_fill(const Renderer& r, uint32_t sprite_id);
 std::vector<LayerCost> sprite_layers(const Renderer& r, uint32_t sprite_id);
 
 struct PixelContext {

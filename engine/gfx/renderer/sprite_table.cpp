@@ -78,6 +78,7 @@ CostModel cpu_cost_model() {
   m.drafts = true;
   m.spread_rows = true;
   m.exact_entries = true;
+  m.fill_shapes = true;
   return m;
 }
 
@@ -137,19 +138,29 @@ std::vector<uint8_t> build_analytic_ok(const ArtPack& pack) {
     const SpriteRecord& s = pack.sprites[id];
     if (s.layer_count != 1 || (s.flags & SPRITE_FLAG_BITMAP) || s.first_layer >= pack.layer_slots) continue;
     const LayerRecord& l = pack.layers[s.first_layer];
-    if (l.kind_flags != FLAG_STROKE) continue;
-    if (l.color[0] == 1.0f && l.color[1] == 1.0f && l.color[2] == 1.0f && l.color[3] == 1.0f) out[id] = 1;
+    if (l.kind_flags != FLAG_STROKE && l.kind_flags != PAINT_SOLID) continue;
+    if (l.color[0] == 1.0f && l.color[1] == 1.0f && l.color[2] == 1.0f && l.color[3] == 1.0f)
+      out[id] = l.kind_flags == FLAG_STROKE ? ANALYTIC_STROKE : ANALYTIC_FILL;
   }
   return out;
 }
 
 void register_analytic_shape(Renderer& r, uint32_t sprite_id, Topology topology, std::span<const Vec2> points) {
+  if (sprite_id >= r.analytic_ok.size()) return;
+  if (is_fill_topology(topology)) {
+    std::vector<FillTriangle> tris = fill_triangles(topology, points);
+    if (r.analytic_ok[sprite_id] != ANALYTIC_FILL || tris.empty() || tris.size() > MAX_SHAPE_TRIANGLES) return;
+    std::vector<uint32_t> masks = fill_edge_flags(tris);
+    r.analytic_fills[sprite_id] = AnalyticFill{std::move(tris), std::move(masks)};
+    return;
+  }
   std::vector<Segment> segs = line_segments(topology, points);
-  if (sprite_id < r.analytic_ok.size() && r.analytic_ok[sprite_id] == 1 && !segs.empty())
-    r.analytic[sprite_id] = std::move(segs);
+  if (r.analytic_ok[sprite_id] == ANALYTIC_STROKE && !segs.empty()) r.analytic[sprite_id] = std::move(segs);
 }
 
 bool has_analytic(const Renderer& r, uint32_t sprite_id) { return r.analytic.count(sprite_id) != 0; }
+
+bool has_analytic_fill(const Renderer& r, uint32_t sprite_id) { return r.analytic_fills.count(sprite_id) != 0; }
 
 std::vector<LayerCost> sprite_layers(const Renderer& r, uint32_t sprite_id) {
   std::vector<LayerCost> out;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -172,6 +173,51 @@ TEST(BuiltinPack, CpuRuleCachedPicturesMatchSlugPictures) {
   }
 }
 
+// The triangle shapes (the shockwave's ray, the panels' bars) drawn by the
+// fill shader give their Slug sprites' picture: turned, thin, much larger
+// than the screen, tinted and added.
+TEST(BuiltinPack, TriangleShapeSpritesFillLikeSlug) {
+  QN_REQUIRE_GPU(g);
+  auto parsed = parse_art_pack(builtin_art_blob());
+  ASSERT_TRUE(parsed.ok());
+  const ArtPack& pack = parsed.value();
+  Renderer r = Renderer::create(g.device, g.queue, gpu::TextureFormat::Rgba8Unorm, pack);
+  register_fill_shapes(pack, analytic_shape_sink(r));
+  CostModel m = cpu_cost_model();
+  ASSERT_TRUE(m.fill_shapes);
+  set_cost_model(r, m);
+  set_sprite_cache(r, false);
+  auto id = [&](const char* name) {
+    auto f = find_sprite(pack, name);
+    EXPECT_TRUE(f.found) << name;
+    return f.index;
+  };
+  for (const char* name : {"shape/shockwave", "shape/weapon_bar", "shape/backdrop", "shape/char_cursor", "shape/screen"})
+    EXPECT_TRUE(has_analytic_fill(r, id(name))) << name;
+  EXPECT_FALSE(has_analytic_fill(r, id("shape/hexagon")));
+  Canvas c = canvas_of(640, 360, 0xFF182028);
+  const uint32_t ray = id("shape/shockwave");
+  for (int i = 0; i < 7; ++i)
+    c.push_sprite(ray, place(320, 180, 0.2f + 0.15f * i, 11.0f + 52.0f * i), 0x80FFFFFF,
+                  i % 2 ? BlendMode::Additive : BlendMode::Normal);
+  c.push_sprite(ray, place(40, 330, 0.05f, 90), 0xFFFFC080, BlendMode::Normal);  // a sliver
+  c.push_sprite(id("shape/weapon_bar"), place(30, 20, 2.5f, 4), 0xC040FF80, BlendMode::Normal);
+  c.push_sprite(id("shape/backdrop"), place(480, 300, 0.2f, -8), 0x9020A0FF, BlendMode::Normal);
+  c.push_sprite(id("shape/char_cursor"), place(600, 30, 1.3f, 30), 0xFFFFFFFF, BlendMode::Additive);
+  const auto fills = read_back_frame(r, c, 1280, 720);
+  size_t fill_batches = 0;
+  for (const Batch& b : r.batches) fill_batches += b.kind == BatchKind::Fills;
+  EXPECT_GT(fill_batches, 0u);
+  r.cost_model.fill_shapes = false;
+  const auto slug = read_back_frame(r, c, 1280, 720);
+  for (const Batch& b : r.batches) EXPECT_NE(b.kind, BatchKind::Fills);
+  dump_png("triangle_shapes_fill", 1280, 720, fills);
+  dump_png("triangle_shapes_slug", 1280, 720, slug);
+  const Diff d = compare(fills, slug, 1280, 3);
+  std::printf("triangle shapes: %zu channels beyond 3/255, max %d at %u,%u\n", d.over, d.max, d.at_x, d.at_y);
+  EXPECT_LE(d.over, fills.size() / 10000) << "max " << d.max << " at " << d.at_x << "," << d.at_y;
+}
+
 TEST(BuiltinPack, LinesFillsGradientsAndNoiseAt1280x720) {
   QN_REQUIRE_GPU(g);
   Renderer r = make_test_renderer();
@@ -246,6 +292,26 @@ TEST(BuiltinPack, LineShapesBecomeAnalytic) {
     EXPECT_TRUE(segs[0].has_nbr_a);
     EXPECT_TRUE(segs[5].has_nbr_b && segs[5].nbr_b_first);
   }
+  // The triangle shapes become triangles for the fill shader, never lines;
+  // a line shape handed over as a fill is not taken.
+  register_fill_shapes(pack, sink);
+  EXPECT_EQ(r.analytic.size(), 5u);
+  for (const char* name : {"shape/shockwave", "shape/screen", "shape/backdrop", "shape/weapon_bar", "shape/char_cursor"}) {
+    auto f = find_sprite(pack, name);
+    ASSERT_TRUE(f.found) << name;
+    EXPECT_FALSE(has_analytic(r, f.index)) << name;
+    ASSERT_TRUE(has_analytic_fill(r, f.index)) << name;
+    const AnalyticFill& fill = r.analytic_fills[f.index];
+    EXPECT_EQ(fill.masks.size(), fill.triangles.size()) << name;
+  }
+  EXPECT_EQ(r.analytic_fills[find_sprite(pack, "shape/shockwave").index].triangles.size(), 1u);
+  // A rectangle's two triangles skip their shared diagonal, one edge each.
+  for (uint32_t mask : r.analytic_fills[find_sprite(pack, "shape/backdrop").index].masks)
+    EXPECT_EQ(std::popcount(mask), 1) << mask;
+  EXPECT_EQ(r.analytic_fills.size(), 5u);
+  const Vec2 tri[3] = {{0, 0}, {8, 0}, {0, 8}};
+  register_analytic_shape(r, hex.index, Topology::TriangleList, tri);
+  EXPECT_FALSE(has_analytic_fill(r, hex.index));
 }
 
 }  // namespace
