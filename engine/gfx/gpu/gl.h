@@ -67,9 +67,9 @@
   X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                        \
   X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                  \
   X(PFNGLCLEARNAMEDFRAMEBUFFERFVPROC, glClearNamedFramebufferfv)        \
-  X(PFNGLBLITNAMEDFRAMEBUFFERPROC, glBlitNamedFramebuffer)              \
+  X(PFNGLCLEARCOLORPROC, glClearColor)                                  \
+  X(PFNGLCLEARPROC, glClear)                                            \
   X(PFNGLDRAWARRAYSINSTANCEDBASEINSTANCEPROC, glDrawArraysInstancedBaseInstance) \
-  X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                  \
   X(PFNGLPIXELSTOREIPROC, glPixelStorei)                                \
   X(PFNGLFENCESYNCPROC, glFenceSync)                                    \
   X(PFNGLCLIENTWAITSYNCPROC, glClientWaitSync)                          \

@@ -319,7 +319,8 @@ static std::string stage_source(const ShaderModuleImpl& m, bool vertex, const st
   return s;
 }
 
-GLuint compile_stage(GLenum type, const std::string& src, std::string& log_out) {
+// One shader stage compiled, or 0 with the compiler's log in log_out.
+static GLuint compile_stage(GLenum type, const std::string& src, std::string& log_out) {
   GLuint sh = gl::glCreateShader(type);
   const char* p = src.c_str();
   gl::glShaderSource(sh, 1, &p, nullptr);
@@ -682,8 +683,15 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& desc) {
     gl::glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (clear) {
       const float c[4] = {c0, c1, c2, c3};
-      gl::glClearNamedFramebufferfv(fbo, GL_COLOR, 0, c);
+      if (target->window) {
+        // Mesa's glClearBuffer misses a single-buffered window's buffer.
+        gl::glClearColor(c0, c1, c2, c3);
+        gl::glClear(GL_COLOR_BUFFER_BIT);
+      } else {
+        gl::glClearNamedFramebufferfv(fbo, GL_COLOR, 0, c);
+      }
     }
+    if (target->window) gl::glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     gl::glEnable(GL_SCISSOR_TEST);
     gl::glScissor(0, 0, static_cast<GLsizei>(target->width), static_cast<GLsizei>(target->height));
   });
@@ -769,9 +777,11 @@ void RenderPass::set_scissor_rect(uint32_t x, uint32_t y, uint32_t width, uint32
     return;
   }
   // With the upper-left clip origin, window row 0 is the texture's first
-  // row, so the rectangle goes in unchanged.
-  enc_->commands.push_back([x, y, width, height]() {
-    gl::glScissor(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(width),
+  // row, so the rectangle goes in unchanged; the window's rows count from
+  // its bottom.
+  const uint32_t gl_y = t.window ? t.height - y - height : y;
+  enc_->commands.push_back([x, gl_y, width, height]() {
+    gl::glScissor(static_cast<GLint>(x), static_cast<GLint>(gl_y), static_cast<GLsizei>(width),
                   static_cast<GLsizei>(height));
   });
 }
@@ -817,11 +827,13 @@ void RenderPass::end() {
   enc_->open_pass = false;
   auto q = state_->end_query;
   uint32_t i = state_->end_index;
-  enc_->commands.push_back([q, i]() {
+  const bool window = state_->target && state_->target->window;
+  enc_->commands.push_back([q, i, window]() {
     if (q && i < q->ids.size()) {
       gl::glQueryCounter(q->ids[i], GL_TIMESTAMP);
       q->written[i] = true;
     }
+    if (window) gl::glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     gl::glBindFramebuffer(GL_FRAMEBUFFER, 0);
   });
 }
@@ -912,20 +924,24 @@ Texture surface_get_current_texture(Surface& surface, const Device& device, uint
   width = std::max(width, 1u);
   height = std::max(height, 1u);
   if (!surface.current || surface.current.width() != width || surface.current.height() != height) {
-    TextureDescriptor d;
-    d.label = "surface";
-    d.size = {width, height, 1};
-    d.format = surface.format;
-    d.usage = TextureUsage::RENDER_ATTACHMENT | TextureUsage::COPY_SRC | TextureUsage::TEXTURE_BINDING;
-    surface.current = device.create_texture(d);
+    // Frames are drawn straight into the window: a copy from a texture of
+    // their own cost a full-screen pass a frame on a software rasteriser.
+    auto t = std::make_shared<TextureImpl>();
+    t->dev = device.dev_;
+    t->label = "surface";
+    t->width = width;
+    t->height = height;
+    t->format = surface.format;
+    t->usage = TextureUsage::RENDER_ATTACHMENT;
+    t->window = true;
+    t->valid = true;
+    surface.current = Texture{t};
   }
   return surface.current;
 }
 
 void surface_present(Surface& surface, const Device& device) {
   if (!surface.current.valid()) return;
-  auto& t = *surface.current.impl_;
-  copy_to_window(surface.copy, t);
   device.dev_->drain_gl_errors("present");
   if (surface.swap_buffers) surface.swap_buffers();
 }

@@ -427,15 +427,14 @@ struct RequestAdapterOptions {
 
 Result<Adapter> request_adapter(const Instance& instance, const RequestAdapterOptions& options);
 
-// The window side: frames are drawn into a texture of the surface's size
-// and, at present, copied flipped into the window's default framebuffer
-// (GL's origin is bottom-left), then the platform swaps.
-struct SurfaceCopy;
+// The window side: the surface's texture is the window's default
+// framebuffer, a render attachment only (it cannot be sampled, copied or
+// written); passes into it come out upright although GL counts the
+// window's rows from the bottom. At present the platform swaps.
 struct Surface {
   std::function<void()> swap_buffers;
   TextureFormat format = TextureFormat::Rgba8Unorm;
   Texture current;
-  std::shared_ptr<SurfaceCopy> copy;  // made at the first present
 };
 // The texture of this frame, remade when the size changes.
 Texture surface_get_current_texture(Surface& surface, const Device& device, uint32_t width, uint32_t height);

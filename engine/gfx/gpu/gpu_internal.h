@@ -76,6 +76,10 @@ struct TextureImpl {
   TextureFormat format = TextureFormat::Rgba8Unorm;
   uint32_t usage = 0;
   bool valid = false;
+  // The window's default framebuffer (no GL texture): its first row is its
+  // bottom, so passes into it run with the lower-left clip origin and
+  // flipped scissor rectangles.
+  bool window = false;
   GLuint framebuffer();
   ~TextureImpl();
 };
@@ -157,11 +161,5 @@ struct GlFormat {
 };
 GlFormat gl_format(TextureFormat format);
 
-// One shader stage compiled, or 0 with the compiler's log in log_out.
-GLuint compile_stage(GLenum type, const std::string& src, std::string& log_out);
-
-// Copies the frame's texture flipped into the window's default framebuffer
-// (made on the first call, kept in `copy`).
-void copy_to_window(std::shared_ptr<SurfaceCopy>& copy, TextureImpl& frame);
 
 }  // namespace qn::gpu

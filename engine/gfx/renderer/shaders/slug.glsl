@@ -601,6 +601,9 @@ layout(location = 1) flat VARY vec4 v_m0;
 layout(location = 2) flat VARY vec2 v_m1;
 layout(location = 3) flat VARY vec4 v_tint;
 layout(location = 4) flat VARY uvec4 v_tris;
+// The target pixel, as gl_FragCoord would give it on a target whose first
+// row is its top (a window's is its bottom).
+layout(location = 5) noperspective VARY vec2 v_pixel;
 
 void fill_screen(uint t, vec4 m0, vec2 m1, out vec2 s[3]) {
   vec4 A = curve_texel(2u * t);
@@ -648,6 +651,7 @@ void vs_fill() {
   float det = i_m0.x * i_m0.w - i_m0.z * i_m0.y;
   v_local = vec2(i_m0.w * e.x - i_m0.z * e.y, i_m0.x * e.y - i_m0.y * e.x) / det;
   gl_Position = clip_position(screen);
+  v_pixel = (screen - view.origin) * view.px;
   v_m0 = i_m0;
   v_m1 = i_m1;
   v_tint = i_tint;
@@ -660,7 +664,7 @@ void fs_fill() {
   uint own = v_tris.x;
   uint first = v_tris.y;
   uint count = v_tris.z;
-  vec2 pixel = gl_FragCoord.xy;
+  vec2 pixel = v_pixel;
   vec2 s[3];
   fill_screen(own, v_m0, v_m1, s);
   bool drawn = in_grown(pixel, s, 0.75);
