@@ -333,7 +333,11 @@ std::optional<CacheEntry> prepare_cached(Renderer& r, uint32_t sprite, const Spr
       const double c = raster_row_cost(info, *e) * bands;
       double rows = std::floor(r.raster_budget / c);
       rows = std::clamp(rows, 0.0, 4294967295.0);
-      if (r.raster_jobs.empty()) rows = std::max(rows, std::ceil(16.0 / bands));
+      // The frame's first job goes on whatever it costs: by 16 rows, or with
+      // spread rows by one row of each band (16 rows over the 14 bands of a
+      // large costly entry, the boss's picture on the stage banner, were
+      // two rows of each and made its frames cost twice the budget).
+      if (r.raster_jobs.empty()) rows = std::max(rows, r.cost_model.spread_rows ? 1.0 : std::ceil(16.0 / bands));
       const uint32_t n = static_cast<uint32_t>(std::min<double>(rows, band - e->rows_done));
       if (n > 0) {
         r.raster_budget -= c * n;

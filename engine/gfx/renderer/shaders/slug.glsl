@@ -42,6 +42,7 @@ const uint HAS_NBR_B = 2u;
 const uint NBR_A_FIRST = 4u;
 const uint NBR_B_FIRST = 8u;
 const float LINE_HALF = 0.5;
+const float LINE_REACH = 0.875;  // pixels
 
 const float EPS16 = 1.0 / 65536.0;
 
@@ -543,8 +544,11 @@ void vs_line() {
   float pn = max(length(n.x * i_m0.xy + n.y * i_m0.zw), EPS16);
   float pd = max(length(dir.x * i_m0.xy + dir.y * i_m0.zw), EPS16);
   float k = max(view.px, 0.000001);
-  float across = LINE_HALF / pn + 1.5 / (pn * k);
-  float ext = 1.5 / (pd * k);
+  // Coverage reaches at most 0.71 pixel past the rectangle (half a pixel
+  // along a ray of the line's own axes, whose pixel footprint is up to
+  // sqrt 2 wider when turned); the quad covers that and a little more.
+  float across = LINE_HALF / pn + LINE_REACH / (pn * k);
+  float ext = LINE_REACH / (pd * k);
   vec2 c = quad_corner(gl_VertexID);
   vec2 local = a + dir * mix(-ext, len + ext, c.x) + n * mix(-across, across, c.y);
   gl_Position = clip_position(transform_point(local, i_m0, i_m1));

@@ -232,6 +232,13 @@ TEST(BuiltinPack, LinesFillsGradientsAndNoiseAt1280x720) {
     const Vec2 pts[2] = {{20.0f + i * 50, 200}, {60.0f + i * 50, 340}};
     c.push_shape(Topology::LineList, Transform::identity(), pts, 0xFF80FFC0, BlendMode::Normal);
   }
+  // A fan at every 15 degrees: turned lines reach furthest past their quad's
+  // middle (45 degrees), and the quad must hold all of it.
+  for (int i = 0; i < 24; ++i) {
+    const float a = static_cast<float>(i) * 0.2617994f;
+    const Vec2 ray[2] = {{420 + 8 * std::cos(a), 150 + 8 * std::sin(a)}, {420 + 40 * std::cos(a), 150 + 40 * std::sin(a)}};
+    c.push_shape(Topology::LineList, Transform::identity(), ray, 0xFFFFFFFF, BlendMode::Normal);
+  }
   const Vec2 hex[7] = {{0, -2}, {1.732051f, -1}, {1.732051f, 1}, {0, 2}, {-1.732051f, 1}, {-1.732051f, -1}, {0, -2}};
   c.push_shape(Topology::LineStrip, place(320, 260, 30, 7), hex, 0xFFFFFFFF, BlendMode::Additive);
   const Vec2 fan[6] = {{0, 0}, {40, -5}, {35, 30}, {0, 45}, {-30, 25}, {-25, -20}};

@@ -550,6 +550,19 @@ TEST(SpriteCachePages, EntriesFillProgressively) {
   (void)prepare_cached(r, 2, info, Transform::identity(), 1.0f);
   EXPECT_EQ(r.sprite_cache.deferred, 1u);
   EXPECT_EQ(r.sprite_cache.map.count(CacheKey{2, 4}), 0u);
+  // Filled in bands side by side, the same first job gets one row of each
+  // of its eight bands of 64 rows: 8 rows, not 16, however costly.
+  r.cost_model.spread_rows = true;
+  for (const auto& [budget, want] : {std::pair{2.4e7, 1u}, std::pair{1.0, 1u}, std::pair{3.0 * 8 * 1.75e6, 3u}}) {
+    SCOPED_TRACE(budget);
+    r.raster_budget = budget;
+    r.raster_jobs.clear();
+    r.sprite_cache.frame_counter += 1;
+    r.sprite_cache.clear();
+    (void)prepare_cached(r, 3, info, Transform::identity(), 1.0f);
+    EXPECT_EQ(r.sprite_cache.map.at(CacheKey{3, 4}).rows_done, want);
+    EXPECT_EQ(r.raster_jobs.size(), 8u);
+  }
 }
 
 TEST(SpriteCachePages, FullPagesOfThisFrameDeferAndOlderOnesAreEvicted) {
@@ -641,8 +654,10 @@ TEST(FrameEstimate, SpritesLinesAndFills) {
   l.push_shape(Topology::LineList, Transform::identity(), seg, 0xFFFFFFFF, BlendMode::Normal);
   l.push_shape(Topology::LineList, Transform::identity(), left, 0xFFFFFFFF, BlendMode::Normal);
   render_offscreen(r, l, 64, 64);
-  EXPECT_NEAR(r.stats.est_analytic_px, (30 + 3) * (1 + 3), 1e-3);
-  EXPECT_NEAR(r.stats.est_edge_tests, 4 * (30 + 3) * (1 + 3), 1e-3);
+  // The clipped length and the stroke's pixel, each with 0.875 pixel of
+  // reach at both ends; the segment off the target costs nothing.
+  EXPECT_NEAR(r.stats.est_analytic_px, (30 + 1.75) * (1 + 1.75), 1e-3);
+  EXPECT_NEAR(r.stats.est_edge_tests, 4 * (30 + 1.75) * (1 + 1.75), 1e-3);
   EXPECT_EQ(r.draw_stats[-2].first, 2u);
   EXPECT_GT(r.stats.est_visits_off, 0);  // the cooked layers of the line shapes
 }
@@ -650,7 +665,7 @@ TEST(FrameEstimate, SpritesLinesAndFills) {
 TEST(FrameEstimate, SegmentEstimates) {
   EstimateContext c{{0, 0}, 2, 100, 100};
   EXPECT_EQ(segment_estimate(c, {-10, 0}, {-5, 20}, Transform::identity()), 0.0);
-  EXPECT_NEAR(segment_estimate(c, {-10, 10}, {10, 10}, Transform::identity()), (20 + 3) * 5.0, 1e-6);
+  EXPECT_NEAR(segment_estimate(c, {-10, 10}, {10, 10}, Transform::identity()), (20 + 1.75) * (2 + 1.75), 1e-6);
 }
 
 }  // namespace
