@@ -161,5 +161,4 @@ struct GlFormat {
 };
 GlFormat gl_format(TextureFormat format);
 
-
 }  // namespace qn::gpu

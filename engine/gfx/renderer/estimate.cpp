@@ -43,8 +43,9 @@ double segment_estimate(const EstimateContext& c, Vec2 a, Vec2 b, const Transfor
   if (!clip(c.width - p.x, dx) || !clip(p.x, -dx) || !clip(c.height - p.y, dy) || !clip(p.y, -dy)) return 0;
   const double L = (s1 - s0) * std::hypot(dx, dy);
   if (!(s1 >= s0)) return 0;
-  // The line shader's quad: the stroke and 0.875 pixel of reach each side.
-  return (L + 1.75) * (c.px + 1.75);
+  // The line shader's quad: the stroke and LINE_REACH each side.
+  constexpr double kLineReachPx = 0.875;
+  return (L + 2 * kLineReachPx) * (c.px + 2 * kLineReachPx);
 }
 
 LayerSums layer_sums(const Renderer& r, const EstimateContext& c, uint32_t first, uint32_t count, const Transform& t) {

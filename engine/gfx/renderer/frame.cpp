@@ -181,6 +181,16 @@ void push_cached(Renderer& r, const SpriteItem& item, const float q[4], const ui
   }
 }
 
+// A sprite drawn from its shape's points instead of its cooked layers: the
+// visits those layers would have cost, for est_visits_off.
+void account_shape_sprite(Renderer& r, const SpriteItem& item) {
+  if (!r.perf_estimate) return;
+  const SpriteInfo& info = r.sprites[item.sprite];
+  r.stats.est_visits_off +=
+      layer_sums(r, estimate_context(r), info.first_layer, info.layer_count, item.transform).visits;
+  r.draw_stats[static_cast<int32_t>(item.sprite)].first += 1;
+}
+
 // A fixed triangle shape over its own triangles, whatever its size and with
 // no cache entry: the fill shader's picture is Slug's coverage of the same
 // edges, at a few edge tests a pixel of the triangles alone.
@@ -189,12 +199,7 @@ bool build_fill_sprite(Renderer& r, const SpriteItem& item, float s, float px) {
   auto it = r.analytic_fills.find(item.sprite);
   if (it == r.analytic_fills.end()) return false;
   if (r.fills.size() + it->second.triangles.size() > FILL_ROW_TRIANGLES) return false;
-  if (r.perf_estimate) {
-    const SpriteInfo& info = r.sprites[item.sprite];
-    r.stats.est_visits_off +=
-        layer_sums(r, estimate_context(r), info.first_layer, info.layer_count, item.transform).visits;
-    r.draw_stats[static_cast<int32_t>(item.sprite)].first += 1;
-  }
+  account_shape_sprite(r, item);
   push_fill_triangles(r, it->second.triangles, it->second.masks, item.transform, item.color, item.blend, item.clip);
   return true;
 }
@@ -204,12 +209,7 @@ void build_sprite(Renderer& r, const SpriteItem& item, float s, float px) {
   if (r.analytic_shapes && !item.clip_rect) {
     auto it = r.analytic.find(item.sprite);
     if (it != r.analytic.end()) {
-      if (r.perf_estimate) {
-        const SpriteInfo& info = r.sprites[item.sprite];
-        r.stats.est_visits_off +=
-            layer_sums(r, estimate_context(r), info.first_layer, info.layer_count, item.transform).visits;
-        r.draw_stats[static_cast<int32_t>(item.sprite)].first += 1;
-      }
+      account_shape_sprite(r, item);
       push_lines(r, it->second, item.transform, item.color, item.blend, item.clip);
       return;
     }

@@ -148,8 +148,9 @@ std::vector<uint8_t> build_analytic_ok(const ArtPack& pack) {
 void register_analytic_shape(Renderer& r, uint32_t sprite_id, Topology topology, std::span<const Vec2> points) {
   if (sprite_id >= r.analytic_ok.size()) return;
   if (is_fill_topology(topology)) {
+    if (r.analytic_ok[sprite_id] != ANALYTIC_FILL) return;
     std::vector<FillTriangle> tris = fill_triangles(topology, points);
-    if (r.analytic_ok[sprite_id] != ANALYTIC_FILL || tris.empty() || tris.size() > MAX_SHAPE_TRIANGLES) return;
+    if (tris.empty() || tris.size() > MAX_SHAPE_TRIANGLES) return;
     std::vector<uint32_t> masks = fill_edge_flags(tris);
     r.analytic_fills[sprite_id] = AnalyticFill{std::move(tris), std::move(masks)};
     return;
